@@ -49,6 +49,25 @@ class Value {
   }
   static Value number(double d) { Value v; v.data_ = d; return v; }
 
+  // Copying, assigning and destroying walk the tree with a list of their own
+  // instead of the call stack, so a tree of any depth is safe to handle.
+  // Assignment from a part of the target's own tree is allowed.
+  Value(const Value& other);
+  Value(Value&& other) noexcept = default;
+  Value& operator=(const Value& other) {
+    Value copy(other);
+    data_.swap(copy.data_);
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    Value moved(std::move(other));
+    data_.swap(moved.data_);
+    return *this;
+  }
+  ~Value() {
+    if (is_array() || is_object()) release_tree();
+  }
+
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool is_null() const { return kind() == Kind::null; }
   bool is_bool() const { return kind() == Kind::boolean; }
@@ -85,6 +104,8 @@ class Value {
   friend bool operator==(const Value& a, const Value& b);
 
  private:
+  void release_tree() noexcept;
+
   std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double,
                std::string, Array, Object>
       data_;
