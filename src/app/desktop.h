@@ -18,10 +18,12 @@
 
 #include "core/result.h"
 #include "json/value.h"
+#include "protocol/preferences.h"
 
 namespace odl::app {
 
-enum class Theme { dark, light };
+// Theme::dark or Theme::light, the same type the appearance record carries.
+using Theme = protocol::Theme;
 
 struct FileFilter {
   std::string name;                   // shown to the user, e.g. "Резервная копия odl."

@@ -1,0 +1,56 @@
+// The request router: turns one decoded request into one reply.
+//
+// The gates, in order (the first that answers ends the request):
+//  1. appearance requests and the PDF export, served before everything else;
+//  2. openLink and clipboardImageFiles: a vault check under the lock, then
+//     their work without it;
+//  3. file dialogs, shown without the lock (a cancelled dialog answers null);
+//  4. the AppState lock, held until the answer is built ("Хранилище
+//     недоступно" when broken; lock and close go ahead regardless, so the
+//     user can always lock and quit);
+//  5. saveAttachment, backup, dailyBackup and export refused while a lock
+//     request is pending;
+//  6. status, create, unlock, lock, restore and close need no vault;
+//  7. everything else needs the open vault;
+//  8. exactly one handler runs.
+// Credential texts are overwritten with zeros when their handler returns.
+#pragma once
+
+#include "app/app_state.h"
+#include "app/desktop.h"
+#include "app/registry.h"
+#include "app/reply.h"
+#include "protocol/request.h"
+
+namespace odl::app {
+
+inline constexpr std::string_view kStoreUnavailableText = "Хранилище недоступно";
+inline constexpr std::string_view kLockedText = "Дневник заблокирован";
+inline constexpr std::string_view kLockingText = "Дневник блокируется";
+inline constexpr std::string_view kUnknownOperationText = "Неизвестная операция";
+
+class Router {
+ public:
+  // `state` and `desktop` must outlive the router.
+  Router(AppState& state, Desktop& desktop, Registry registry);
+
+  // Serves `request` on the calling thread, blocking as long as it takes.
+  // The request stays the caller's; its credential texts are all zero bytes
+  // when this returns (also on failure). Exceptions from handlers pass
+  // through, leaving the AppState lock broken if they left while it was held.
+  Reply route(protocol::Request& request);
+
+ private:
+  Reply route_locked(protocol::Request& request, const std::optional<std::filesystem::path>& chosen);
+
+  AppState& state_;
+  Desktop& desktop_;
+  const Registry registry_;
+};
+
+// Overwrites the request's credential texts (passwords, credentials,
+// recovery keys) with zeros in place; their buffers are released, wiped
+// again, with the request.
+void wipe_credentials(protocol::Request& request);
+
+}  // namespace odl::app

@@ -1,0 +1,122 @@
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "desktop/clipboard.h"
+#include "desktop/gtk/gtk_desktop.h"
+
+namespace odl::desktop::gtk {
+namespace {
+
+constexpr const char* kUriList = "text/uri-list";
+constexpr const char* kGnomeCopiedFiles = "x-special/gnome-copied-files";
+
+// A URI names a local file when it is a file: URI without a host, or with
+// this machine's.
+std::optional<std::filesystem::path> local_path(const char* uri) {
+  gchar* host = nullptr;
+  gchar* name = g_filename_from_uri(uri, &host, nullptr);
+  const bool local = name != nullptr &&
+                     (host == nullptr || g_ascii_strcasecmp(host, "localhost") == 0 ||
+                      g_strcmp0(host, g_get_host_name()) == 0);
+  std::optional<std::filesystem::path> path;
+  if (local) path = std::filesystem::path(name);
+  g_free(name);
+  g_free(host);
+  return path;
+}
+
+// One request for the clipboard's file list. The timer and each pending
+// clipboard callback hold a reference; the first of them to finish answers.
+struct Request {
+  ClipboardDone done;
+  guint timer = 0;
+  bool answered = false;
+
+  void answer(ClipboardFiles files) {
+    if (answered) return;
+    answered = true;
+    if (timer != 0) g_source_remove(timer);
+    timer = 0;
+    done(std::move(files));
+  }
+};
+using Holder = std::shared_ptr<Request>;
+
+void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer user_data) {
+  const std::unique_ptr<Holder> request(static_cast<Holder*>(user_data));
+  if ((*request)->answered) return;
+  const gint length = data != nullptr ? gtk_selection_data_get_length(data) : -1;
+  if (length < 0) {
+    (*request)->answer(fail(std::string(kClipboardReadText)));
+    return;
+  }
+  gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));
+  const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+  (*request)->answer(paths_from_file_list(
+      std::string_view(bytes != nullptr ? bytes : "", static_cast<std::size_t>(length)),
+      target != nullptr ? target : ""));
+  g_free(target);
+}
+
+void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer user_data) {
+  std::unique_ptr<Holder> request(static_cast<Holder*>(user_data));
+  if ((*request)->answered) return;
+  GdkAtom chosen = GDK_NONE;
+  for (const char* wanted : {kUriList, kGnomeCopiedFiles}) {
+    const GdkAtom atom = gdk_atom_intern_static_string(wanted);
+    for (gint i = 0; atoms != nullptr && i < count && chosen == GDK_NONE; ++i) {
+      if (atoms[i] == atom) chosen = atom;
+    }
+    if (chosen != GDK_NONE) break;
+  }
+  if (chosen == GDK_NONE) {
+    (*request)->answer(std::optional<std::vector<std::filesystem::path>>());
+    return;
+  }
+  gtk_clipboard_request_contents(clipboard, chosen, on_contents, request.release());
+}
+
+gboolean on_timeout(gpointer user_data) {
+  Request& request = **static_cast<Holder*>(user_data);
+  request.timer = 0;  // this source ends as it returns
+  request.answer(fail(std::string(kClipboardBusyText)));
+  return G_SOURCE_REMOVE;
+}
+
+void delete_holder(gpointer user_data) { delete static_cast<Holder*>(user_data); }
+
+}  // namespace
+
+ClipboardFiles paths_from_file_list(std::string_view text, std::string_view target) {
+  std::string list(text.substr(0, text.find('\0')));
+  if (target == kGnomeCopiedFiles) {
+    // "copy" or "cut" on the first line, then one URI a line.
+    const std::size_t end = list.find('\n');
+    list = end == std::string::npos ? std::string() : list.substr(end + 1);
+  }
+  gchar** uris = g_uri_list_extract_uris(list.c_str());
+  std::vector<std::filesystem::path> paths;
+  std::size_t entries = 0;
+  for (gchar** uri = uris; uri != nullptr && *uri != nullptr; ++uri) {
+    ++entries;
+    if (auto path = local_path(*uri)) paths.push_back(std::move(*path));
+  }
+  g_strfreev(uris);
+  if (paths.empty()) return std::optional<std::vector<std::filesystem::path>>();
+  if (paths.size() != entries) return fail(std::string(kCopiedFileOpenText));
+  return std::optional<std::vector<std::filesystem::path>>(std::move(paths));
+}
+
+void read_clipboard_files(ClipboardDone done, std::chrono::milliseconds timeout) {
+  auto request = std::make_shared<Request>();
+  request->done = std::move(done);
+  request->timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(timeout.count()),
+                                      on_timeout, new Holder(request), delete_holder);
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_request_targets(clipboard, on_targets, new Holder(request));
+}
+
+}  // namespace odl::desktop::gtk

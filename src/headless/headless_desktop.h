@@ -1,0 +1,53 @@
+// The scripted desktop of the headless host: events become output lines,
+// file dialogs take answers queued by the test, the window is a flag.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/desktop.h"
+#include "headless/output.h"
+
+namespace odl::headless {
+
+class HeadlessDesktop final : public app::Desktop {
+ public:
+  // `on_destroyed` runs once, on the thread that destroys the window.
+  HeadlessDesktop(Output& output, std::function<void()> on_destroyed);
+
+  // Queues the answer of the next file dialog; nullopt cancels it.
+  void queue_dialog_answer(std::optional<std::filesystem::path> answer);
+  // While held, showing the window and applying a theme wait until it is
+  // released: lets a test keep a request inside the AppState lock.
+  void hold_window(bool hold);
+
+  bool window_destroyed();
+
+  void emit(const std::string& event, json::Value payload) override;
+  bool has_main_window() override;
+  bool show_main_window() override;
+  void destroy_main_window() override;
+  Status apply_theme(app::Theme theme) override;
+  Result<std::optional<std::filesystem::path>> run_dialog(const app::DialogRequest& request) override;
+  Status open_link(const std::string& url) override;
+  Result<std::optional<std::vector<std::filesystem::path>>> clipboard_files() override;
+
+ private:
+  void wait_while_held(std::unique_lock<std::mutex>& lock);
+
+  Output& output_;
+  std::function<void()> on_destroyed_;
+
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool held_ = false;
+  bool window_ = true;
+  std::deque<std::optional<std::filesystem::path>> dialog_answers_;
+};
+
+}  // namespace odl::headless

@@ -1,0 +1,46 @@
+#include "headless/output.h"
+
+#include <utility>
+
+#include "core/secret.h"
+#include "desktop/clipboard.h"
+#include "json/json.h"
+
+namespace odl::headless {
+
+void Output::reply_ok(const json::Value& id, json::Value value) {
+  json::Object object;
+  object.emplace_back("id", id);
+  object.emplace_back("ok", std::move(value));
+  line(json::Value(std::move(object)));
+}
+
+void Output::reply_error(const json::Value& id, std::string text) {
+  json::Object object;
+  object.emplace_back("id", id);
+  object.emplace_back("error", json::Value(std::move(text)));
+  line(json::Value(std::move(object)));
+}
+
+void Output::event(const std::string& name, json::Value payload) {
+  json::Object object;
+  object.emplace_back("event", json::Value(name));
+  object.emplace_back("payload", std::move(payload));
+  line(json::Value(std::move(object)));
+}
+
+void Output::line(json::Value&& object) {
+  std::string text = json::write(object);
+  text += '\n';
+  {
+    std::lock_guard lock(mutex_);
+    std::fwrite(text.data(), 1, text.size(), stream_);
+    std::fflush(stream_);
+  }
+  // Replies may carry plaintext that left the vault (attachment previews,
+  // copied images): wipe every copy once it is written.
+  wipe(text);
+  desktop::wipe_strings(object);
+}
+
+}  // namespace odl::headless
