@@ -14,6 +14,7 @@
 #include "core/secret.h"
 #include "headless/headless_desktop.h"
 #include "headless/output.h"
+#include "handlers/handlers.h"
 #include "json/json.h"
 
 namespace odl::headless {
@@ -130,7 +131,8 @@ int run_host(int input, std::FILE* stream) {
   WakePipe wake;
   HeadlessDesktop desktop(output, [&wake] { wake.wake(); });
 
-  app::SetupOptions options;  // the real session probe, no handlers of other areas yet
+  app::SetupOptions options;  // the real session probe
+  options.registry = handlers::all();
   Result<std::unique_ptr<app::Application>> app = app::Application::setup(desktop, std::move(options));
   if (!app) {
     std::fprintf(stderr, "odl-headless: %s\n", app.error().c_str());
