@@ -1,0 +1,108 @@
+#include "core/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace odl {
+namespace {
+
+std::size_t scalar_count(std::string_view text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+TEST(ErrorTexts, AreDeliveredByteForByte) {
+  struct Case {
+    std::string_view text;
+    std::size_t bytes;
+    std::size_t characters;
+  };
+  const Case cases[] = {
+      {kIoText, 138, 75},
+      {kStorageText, 79, 42},
+      {kWrongKeyText, 105, 57},
+      {kAttachmentSaveText, 55, 29},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text.size(), c.bytes) << c.text;
+    EXPECT_EQ(scalar_count(c.text), c.characters) << c.text;
+  }
+  EXPECT_EQ(kIoText.back(), '.');
+  EXPECT_NE(kStorageText.back(), '.');
+  EXPECT_EQ(io_error().text, kIoText);
+  EXPECT_EQ(storage_error().text, kStorageText);
+}
+
+TEST(IoMappings, FoldEveryKindOfFailureIntoTheOneText) {
+  const std::errc kinds[] = {std::errc::no_space_on_device, std::errc::no_such_file_or_directory,
+                             std::errc::permission_denied, std::errc::device_or_resource_busy};
+  for (std::errc kind : kinds) {
+    const std::error_code ec = std::make_error_code(kind);
+    Status unit = map_io_unit_error(ec);
+    ASSERT_FALSE(unit.ok());
+    EXPECT_EQ(unit.error(), kIoText);
+    EXPECT_EQ(map_io_value_error(RawResult<int>(ec)).error(), kIoText);
+    EXPECT_EQ(map_temp_file_error(RawResult<int>(ec)).error(), kIoText);
+    EXPECT_EQ(map_temp_dir_error(RawResult<int>(ec)).error(), kIoText);
+    EXPECT_EQ(map_metadata_error(RawResult<int>(ec)).error(), kIoText);
+    EXPECT_EQ(map_read_dir_error(RawResult<int>(ec)).error(), kIoText);
+    EXPECT_EQ(map_dir_entry_error(RawResult<int>(ec)).error(), kIoText);
+  }
+}
+
+TEST(IoMappings, PassValuesThroughUnchanged) {
+  EXPECT_TRUE(map_io_unit_error(std::error_code()).ok());
+  EXPECT_TRUE(map_io_unit_error(RawResult<void>()).ok());
+
+  Result<std::unique_ptr<int>> owned = map_temp_file_error(RawResult(std::make_unique<int>(7)));
+  ASSERT_TRUE(owned.ok());
+  EXPECT_EQ(**owned, 7);
+
+  // The std::filesystem style: a value with a clear code passes, with a set
+  // code it does not, whatever the value.
+  EXPECT_EQ(*map_io_value_error(RawResult<long>(42, std::error_code())), 42);
+  EXPECT_FALSE(map_io_value_error(
+                   RawResult<long>(42, std::make_error_code(std::errc::io_error)))
+                   .ok());
+}
+
+TEST(StorageMappings, FoldFailuresAndPassValues) {
+  const std::error_code constraint(19, std::generic_category());
+  EXPECT_EQ(map_execute_batch_error(constraint).error(), kStorageText);
+  EXPECT_EQ(map_execute_error(RawResult<long long>(constraint)).error(), kStorageText);
+  EXPECT_EQ(map_prepare_error(RawResult<int>(constraint)).error(), kStorageText);
+  EXPECT_EQ(map_query_error(RawResult<int>(constraint)).error(), kStorageText);
+  EXPECT_EQ(map_transaction_error(RawResult<int>(constraint)).error(), kStorageText);
+  EXPECT_EQ(map_query_row_error(RawResult<std::optional<int>>(constraint)).error(), kStorageText);
+
+  EXPECT_TRUE(map_execute_batch_error(RawResult<void>()).ok());
+  EXPECT_EQ(*map_execute_error(RawResult<long long>(3)), 3);
+  Result<std::optional<int>> none = map_query_row_error(RawResult(std::optional<int>()));
+  ASSERT_TRUE(none.ok());
+  EXPECT_FALSE(none->has_value());
+}
+
+TEST(WrongKey, ConstructorsCarryTheText) {
+  EXPECT_EQ(wrong_key_open_error().text, kWrongKeyText);
+  EXPECT_EQ(wrong_key_text(), kWrongKeyText);
+  EXPECT_EQ(wrong_key_result().error(), kWrongKeyText);
+  EXPECT_EQ(wrong_key_result<int>().error(), kWrongKeyText);
+}
+
+TEST(ErrorFromText, CopiesTheFixedText) {
+  Failure failure = error_from_text(kAttachmentSaveText.data(), kAttachmentSaveText.size());
+  EXPECT_EQ(failure.text, kAttachmentSaveText);
+  EXPECT_EQ(error_from_text(kAttachmentSaveText).text, kAttachmentSaveText);
+}
+
+}  // namespace
+}  // namespace odl
