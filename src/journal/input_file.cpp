@@ -1,0 +1,58 @@
+#include "journal/input_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace odl::journal {
+namespace {
+
+std::error_code last_error() { return std::error_code(errno, std::system_category()); }
+
+}  // namespace
+
+RawResult<InputFile> InputFile::open(const std::filesystem::path& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  return InputFile(fd);
+}
+
+InputFile& InputFile::operator=(InputFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+RawResult<std::size_t> InputFile::read_some(void* data, std::size_t size) {
+  if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  for (;;) {
+    const ssize_t n = ::read(fd_, data, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return last_error();
+  }
+}
+
+RawResult<std::size_t> InputFile::read_full(void* data, std::size_t size) {
+  auto* next = static_cast<unsigned char*>(data);
+  std::size_t total = 0;
+  while (total < size) {
+    RawResult<std::size_t> n = read_some(next + total, size - total);
+    if (!n.ok()) return n.error();
+    if (n.value() == 0) break;
+    total += n.value();
+  }
+  return total;
+}
+
+void InputFile::close() {
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+}
+
+}  // namespace odl::journal
