@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "core/secret.h"
-#include "desktop/text.h"
+#include "core/text.h"
 
 namespace odl::desktop {
 namespace {
@@ -105,7 +105,7 @@ Result<json::Value> clipboard_image_files(app::Desktop& desktop) {
   if (!files) return answer;
   if (files->size() > kMaxPastedFiles) return fail(std::string(kTooManyImagesText));
   for (const auto& path : *files) {
-    if (utf16_length(path.native()) > kMaxImagePathUnits) {
+    if (text::utf16_length(path.native()) > kMaxImagePathUnits) {
       return fail(std::string(kImagePathTooLongText));
     }
   }

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <utility>
 
-#include "desktop/text.h"
+#include "core/text.h"
 
 namespace odl::desktop {
 namespace {
@@ -100,7 +100,7 @@ std::string sanitize_pdf_file_name(std::string_view name) {
 
 std::string pdf_file_name(std::string_view requested_name) {
   const std::string sanitized = sanitize_pdf_file_name(requested_name);
-  std::string_view name = trim_white_space(sanitized);
+  std::string_view name = text::trim_white_space(sanitized);
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.remove_suffix(1);
   if (name.ends_with(".pdf")) name.remove_suffix(4);
   const std::string_view stem = name.substr(0, name.find('.'));

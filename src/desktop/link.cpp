@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "desktop/text.h"
+#include "core/text.h"
 #include "desktop/url.h"
 
 namespace odl::desktop {
@@ -24,11 +24,11 @@ bool has_control_character(std::string_view text) {
 }  // namespace
 
 Result<std::string> check_link(std::string_view url) {
-  const std::string_view text = trim_white_space(url);
-  if (text.size() > kMaxLinkBytes || has_control_character(text)) {
+  const std::string_view trimmed = text::trim_white_space(url);
+  if (trimmed.size() > kMaxLinkBytes || has_control_character(trimmed)) {
     return fail(std::string(kBadLinkText));
   }
-  const std::optional<Url> parsed = parse_url(text);
+  const std::optional<Url> parsed = parse_url(trimmed);
   if (!parsed) return fail(std::string(kBadLinkText));
   const bool web = (parsed->scheme == "http" || parsed->scheme == "https") && parsed->host;
   const bool mail = parsed->scheme == "mailto" && !parsed->pathname().empty();

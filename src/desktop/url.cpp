@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "desktop/text.h"
+#include "core/text.h"
 #include "desktop/url_host.h"
 
 namespace odl::desktop {
@@ -126,7 +126,7 @@ std::string Url::href() const {
 }
 
 std::optional<Url> parse_url(std::string_view raw) {
-  if (!is_valid_utf8(raw)) return std::nullopt;
+  if (!text::is_valid_utf8(raw)) return std::nullopt;
   const std::string input = preprocess(raw);
   const auto size = static_cast<std::ptrdiff_t>(input.size());
   const auto at = [&](std::ptrdiff_t i) -> int {

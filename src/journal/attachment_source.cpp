@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "journal/attachment_file.h"
 #include "journal/input_file.h"
-#include "journal/unicode_text.h"
+#include "core/text.h"
 
 namespace odl::journal {
 namespace fs = std::filesystem;
@@ -50,7 +50,7 @@ RawResult<std::uint64_t> size_on_disk(const fs::path& path) {
 // The last component of `path` as UTF-8 text; none for "", "." and "..".
 Result<std::string> name_of(const fs::path& path) {
   std::string name = path.filename().string();
-  const bool valid = for_each_code_point(name, [](char32_t c) { return c != kInvalidCodePoint; });
+  const bool valid = text::is_valid_utf8(name);
   if (name.empty() || name == "." || name == ".." || !valid) return fail("Неверное имя файла");
   return name;
 }

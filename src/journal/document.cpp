@@ -7,8 +7,8 @@
 
 #include "core/errors.h"
 #include "files/id.h"
-#include "journal/calendar_date.h"
-#include "journal/unicode_text.h"
+#include "core/calendar_date.h"
+#include "core/text.h"
 #include "json/json.h"
 
 namespace odl::journal {
@@ -192,8 +192,8 @@ bool is_allowed_link(std::string_view target) {
       !target.starts_with("mailto:")) {
     return false;
   }
-  return for_each_code_point(target, [](char32_t c) {
-    return c != kInvalidCodePoint && c >= 0x20 && !(c >= 0x7F && c <= 0x9F);
+  return text::for_each_code_point(target, [](char32_t c) {
+    return c != text::kInvalidCodePoint && c >= 0x20 && !(c >= 0x7F && c <= 0x9F);
   });
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "journal/unicode_text.h"
+#include "core/text.h"
 
 namespace odl::journal {
 
@@ -20,7 +20,7 @@ namespace {
 bool is_word_char(char32_t c) {
   // An ill-formed sequence and the two last code points of the first plane
   // are read as U+FFFD, a symbol.
-  if (c == kInvalidCodePoint || c == 0xFFFE || c == 0xFFFF) return false;
+  if (c == text::kInvalidCodePoint || c == 0xFFFE || c == 0xFFFF) return false;
   // Characters whose category has changed since.
   if (c == 0x1885 || c == 0x1886) return true;  // letters then, marks now
   if ((c >= 0x19B0 && c <= 0x19C0) || c == 0x19C8 || c == 0x19C9 || c == 0x1CF2 || c == 0x1CF3) {
@@ -38,14 +38,14 @@ bool is_word_char(char32_t c) {
 }  // namespace
 
 bool term_has_token(std::string_view term) {
-  return !for_each_code_point(term, [](char32_t c) { return !is_word_char(c); });
+  return !text::for_each_code_point(term, [](char32_t c) { return !is_word_char(c); });
 }
 
 Result<std::string> build_search_query(std::string_view query) {
   if (query.size() > kMaxSearchQueryBytes) return fail("Неверные параметры поиска");
   std::string joined;
   std::size_t terms = 0;
-  for (std::string_view term : split_at_white_space(query)) {
+  for (std::string_view term : text::split_at_white_space(query)) {
     if (!term_has_token(term)) continue;
     if (terms == kMaxSearchTerms) break;
     if (terms++ > 0) joined += " AND ";

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "files/id.h"
-#include "journal/unicode_text.h"
+#include "core/text.h"
 
 namespace odl::planner {
 namespace {
@@ -203,12 +203,12 @@ Result<std::string> fragment_task_title(const json::Value& document, std::string
   std::string text;
   collect_fragment_text(document, fragment_id, text);
   std::string title;
-  for (std::string_view word : journal::split_at_white_space(text, /*also_feff=*/true)) {
+  for (std::string_view word : text::split_at_white_space(text, /*also_feff=*/true)) {
     if (!title.empty()) title += ' ';
     title += word;
   }
   if (title.empty()) return fail("Выделите текст для названия задачи");
-  if (journal::count_scalar_values(title) > kMaxTitleScalarValues) {
+  if (text::count_scalar_values(title) > kMaxTitleScalarValues) {
     return fail("Название слишком длинное");
   }
   return title;

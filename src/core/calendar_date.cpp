@@ -1,8 +1,8 @@
-#include "journal/calendar_date.h"
+#include "core/calendar_date.h"
 
 #include <cstdio>
 
-namespace odl::journal {
+namespace odl {
 namespace {
 
 bool is_leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -52,4 +52,4 @@ std::string format_calendar_date(const CalendarDate& date) {
   return text;
 }
 
-}  // namespace odl::journal
+}  // namespace odl

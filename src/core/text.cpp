@@ -1,11 +1,11 @@
-#include "journal/unicode_text.h"
+#include "core/text.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
 
-namespace odl::journal {
+namespace odl::text {
 
 DecodedChar decode_at(std::string_view text, std::size_t index) {
   std::size_t next = index;
@@ -66,4 +66,17 @@ std::size_t count_scalar_values(std::string_view text) {
   return count;
 }
 
-}  // namespace odl::journal
+bool is_valid_utf8(std::string_view text) {
+  return for_each_code_point(text, [](char32_t c) { return c != kInvalidCodePoint; });
+}
+
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for_each_code_point(text, [&](char32_t c) {
+    units += (c != kInvalidCodePoint && c > 0xFFFF) ? 2 : 1;
+    return true;
+  });
+  return units;
+}
+
+}  // namespace odl::text

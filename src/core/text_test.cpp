@@ -1,13 +1,11 @@
-#include "journal/unicode_text.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "journal/calendar_date.h"
-
-namespace odl::journal {
+namespace odl::text {
 namespace {
 
 using Pieces = std::vector<std::string_view>;
@@ -37,23 +35,29 @@ TEST(CountScalarValues, CountsCharactersNotBytes) {
   EXPECT_EQ(count_scalar_values("\xff\xfe"), 2u);
 }
 
-TEST(CalendarDate, ParsesYearMonthDay) {
-  auto canonical = [](std::string_view text) {
-    std::optional<CalendarDate> date = parse_calendar_date(text);
-    return date ? format_calendar_date(*date) : "(none)";
-  };
-  EXPECT_EQ(canonical("2024-03-05"), "2024-03-05");
-  EXPECT_EQ(canonical("2024-3-5"), "2024-03-05");
-  EXPECT_EQ(canonical("24-03-05"), "0024-03-05");
-  EXPECT_EQ(canonical("0000-02-29"), "0000-02-29");
-  EXPECT_EQ(canonical("2000-02-29"), "2000-02-29");
-  for (const char* bad :
-       {"1900-02-29", "2023-02-29", "2024-02-30", "2024-04-31", "2024-00-10", "2024-13-01",
-        "2024-01-00", "12024-01-01", "2024-001-01", "2024-01-001", "+2024-01-01", "-2024-01-01",
-        " 2024-01-01", "2024-01-01 ", "2024/01/01", "05.03.2024", "2024-01", "", "--"}) {
-    EXPECT_EQ(canonical(bad), "(none)") << bad;
-  }
+TEST(TrimWhiteSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  EXPECT_EQ(trim_white_space("  a b  "), "a b");
+  EXPECT_EQ(trim_white_space("\t\n\v\f\r x \xC2\x85\xC2\xA0"), "x");
+  EXPECT_EQ(trim_white_space("\xE1\x9A\x80\xE2\x80\x80\xE2\x80\x8A x"
+                             "\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80"),
+            "x");
+  EXPECT_EQ(trim_white_space("\xE2\x80\xA8\xE2\x80\xA9y"), "y");
+  // A zero width space is not White_Space.
+  EXPECT_EQ(trim_white_space(" \xE2\x80\x8B "), "\xE2\x80\x8B");
+  EXPECT_EQ(trim_white_space(" \xFF "), "\xFF");
+  EXPECT_EQ(trim_white_space(" \t "), "");
+  EXPECT_EQ(trim_white_space(""), "");
+}
+
+TEST(Utf8, ValidityAndUtf16Length) {
+  EXPECT_TRUE(is_valid_utf8("a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80"));
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
+  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));          // cut short
+  EXPECT_EQ(utf16_length("a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80"), 5u);
+  EXPECT_EQ(utf16_length("\xFF\xFE"), 2u);
 }
 
 }  // namespace
-}  // namespace odl::journal
+}  // namespace odl::text

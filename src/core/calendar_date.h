@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace odl::journal {
+namespace odl {
 
 struct CalendarDate {
   int year;   // 0 to 9999, proleptic Gregorian
@@ -21,4 +21,4 @@ std::optional<CalendarDate> parse_calendar_date(std::string_view text);
 // The date as "YYYY-MM-DD" (ten characters).
 std::string format_calendar_date(const CalendarDate& date);
 
-}  // namespace odl::journal
+}  // namespace odl

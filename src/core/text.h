@@ -1,4 +1,4 @@
-// Small UTF-8 helpers shared by the journal and the planner.
+// Small UTF-8 text helpers: Unicode white space, trimming, counting.
 //
 // A byte that does not begin a well-formed UTF-8 sequence stands for itself:
 // it is one character, kInvalidCodePoint, that is neither white space nor a
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace odl::journal {
+namespace odl::text {
 
 inline constexpr char32_t kInvalidCodePoint = 0xFFFFFFFF;
 
@@ -45,4 +45,12 @@ std::string_view trim_white_space(std::string_view text);
 // The number of Unicode scalar values in `text`.
 std::size_t count_scalar_values(std::string_view text);
 
-}  // namespace odl::journal
+// Whether `text` is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// The number of UTF-16 code units that `text` takes: two for every code point
+// above U+FFFF, one for any other code point and for each invalid byte.
+std::size_t utf16_length(std::string_view text);
+
+}  // namespace odl::text
