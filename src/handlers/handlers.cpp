@@ -1,10 +1,13 @@
 #include "handlers/handlers.h"
 
+#include "vault/handlers.h"
+
 namespace odl::handlers {
 
 app::Registry all() {
   app::Registry registry;
   // Each area adds its handlers here as it lands.
+  vault::register_vault_handlers(registry);
   return registry;
 }
 

@@ -1,0 +1,98 @@
+#include "vault/handlers.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "crypto/wrap.h"
+#include "vault/lifecycle.h"
+#include "vault/open_vault.h"
+#include "vault/recovery.h"
+#include "vault/settings.h"
+
+namespace odl::vault {
+namespace {
+
+using app::Reply;
+using app::StateCall;
+using app::VaultCall;
+
+// A JSON text holding a secret in one allocation of its own; the host wipes
+// the texts of a reply once it has written it out.
+json::Value secret_text(const SecretString& secret) { return json::Value(std::string(secret.view())); }
+
+Reply done(const Status& status) {
+  if (!status.ok()) return status.failure();
+  return json::Value(true);
+}
+
+// Work on a newly unlocked vault before the router keeps it; a failure fails
+// the unlock and drops the new vault. The planner's trash purge goes here.
+Status prepare_unlocked_vault(OpenVault&) { return ok_status(); }
+
+Reply create(StateCall& call, protocol::Create& request) {
+  Result<CreatedVault> created = create_vault(call.state.vault_dir(), request.password.view());
+  request.password.clear();
+  if (!created.ok()) return created.failure();
+  json::Value answer;
+  answer.add("recoveryKey", secret_text(created->recovery_key));
+  call.state.install_vault(hold_open_vault(std::move(created->vault)));
+  call.state.monitor().mark_unlocked(kDefaultIdleLockMinutes);
+  return answer;
+}
+
+Reply unlock(StateCall& call, protocol::Unlock& request) {
+  Result<OpenVault> opened = unlock_vault(call.state.vault_dir(), request.credential.view(), request.recovery);
+  request.credential.clear();
+  if (!opened.ok()) return opened.failure();
+  // Until it is installed, a failure drops only the new vault.
+  ODL_TRY(prepare_unlocked_vault(*opened));
+  ODL_ASSIGN_OR_RETURN(const json::Value settings, read_preferences(*opened));
+  const std::uint64_t minutes = idle_lock_minutes(settings);
+  call.state.install_vault(hold_open_vault(std::move(opened).value()));
+  call.state.monitor().mark_unlocked(minutes);
+  return json::Value(true);
+}
+
+Reply change(VaultCall& call, protocol::ChangePassword& request) {
+  const Status changed = change_password(call.vault, request.password.view());
+  request.password.clear();
+  return done(changed);
+}
+
+Reply pending(VaultCall& call, protocol::PendingRecovery&) {
+  ODL_ASSIGN_OR_RETURN(const std::optional<SecretString> key, read_pending_recovery(call.vault));
+  if (!key) return json::Value(nullptr);
+  return secret_text(*key);
+}
+
+Reply confirm(VaultCall& call, protocol::ConfirmRecovery& request) {
+  {
+    // Only a check of the typed key: the master key it opens is wiped at once.
+    Result<SecretBytes> checked = crypto::unwrap_master_key(call.vault.manifest, request.key.view(), true);
+    request.key.clear();
+    if (!checked.ok()) return checked.failure();
+  }
+  ODL_TRY(clear_pending_recovery(call.vault));
+  return done(mark_recovery_confirmed(call.vault));
+}
+
+Reply settings(VaultCall& call, protocol::Settings&) { return read_preferences(call.vault); }
+
+Reply set(VaultCall& call, protocol::SetSettings& request) {
+  return done(set_settings(call.vault, std::move(request.value), call.monitor));
+}
+
+}  // namespace
+
+void register_vault_handlers(app::Registry& registry) {
+  registry.on_state<protocol::Create>(create);
+  registry.on_state<protocol::Unlock>(unlock);
+  registry.on_vault<protocol::ChangePassword>(change);
+  registry.on_vault<protocol::PendingRecovery>(pending);
+  registry.on_vault<protocol::ConfirmRecovery>(confirm);
+  registry.on_vault<protocol::Settings>(settings);
+  registry.on_vault<protocol::SetSettings>(set);
+}
+
+}  // namespace odl::vault

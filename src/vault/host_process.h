@@ -1,0 +1,153 @@
+// For tests: build/odl-headless as a child process with its own data folder,
+// driven one request at a time. Its standard error is kept, so a test can
+// show that nothing was written there.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/test_folder.h"
+#include "json/json.h"
+
+namespace odl::vault::testing {
+
+class HostProcess {
+ public:
+  HostProcess() {
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+      std::abort();
+    }
+    const std::string data = data_home().string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in[0], STDIN_FILENO);
+      ::dup2(out[1], STDOUT_FILENO);
+      ::dup2(err[1], STDERR_FILENO);
+      ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+      ::execl(ODL_HEADLESS_BINARY, ODL_HEADLESS_BINARY, static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    to_host_ = in[1];
+    from_host_ = out[0];
+    errors_ = err[0];
+  }
+  ~HostProcess() {
+    finish();
+    ::close(from_host_);
+    ::close(errors_);
+  }
+  HostProcess(const HostProcess&) = delete;
+  HostProcess& operator=(const HostProcess&) = delete;
+
+  std::filesystem::path data_home() const { return dir_.path() / "data"; }
+  std::filesystem::path app_data() const { return data_home() / "odl.journal"; }
+  std::filesystem::path vault_dir() const { return app_data() / "vault"; }
+
+  // Dispatches `request` (JSON text) and answers the reply's value as
+  // compact JSON, or "error: " and its text.
+  std::string call(std::string_view request) {
+    const int id = ++last_id_;
+    std::string line = R"({"id":)" + std::to_string(id) + R"(,"command":"dispatch","args":{"request":)" +
+                       std::string(request) + "}}\n";
+    if (::write(to_host_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "<not sent>";
+    const std::string prefix = R"({"id":)" + std::to_string(id) + ",";
+    while (std::optional<std::string> next = read_line()) {
+      if (!next->starts_with(prefix)) {
+        events_.push_back(*next);
+        continue;
+      }
+      Result<json::Value> reply = json::parse(*next);
+      if (!reply.ok()) return "<unreadable reply " + *next + ">";
+      if (const json::Value* value = reply->find("ok")) return json::write(*value);
+      if (const json::Value* text = reply->find("error"); text && text->is_string()) {
+        return "error: " + text->as_string();
+      }
+      return "<odd reply " + *next + ">";
+    }
+    return "<no reply>";
+  }
+
+  // The event lines seen so far; they are forgotten.
+  std::vector<std::string> take_events() { return std::exchange(events_, {}); }
+
+  // Ends the host: closes its input and waits for it. Its exit status.
+  int finish() {
+    if (to_host_ >= 0) ::close(to_host_);
+    to_host_ = -1;
+    if (pid_ <= 0 || exited_) return status_;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    exited_ = true;
+    return status_ = -1;
+  }
+
+  // What the host wrote on its standard error; call after finish().
+  std::string standard_error() {
+    std::string text;
+    char chunk[4096];
+    ssize_t count;
+    while ((count = ::read(errors_, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(count));
+    return text;
+  }
+
+ private:
+  std::optional<std::string> read_line() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (true) {
+      if (std::size_t end = buffer_.find('\n'); end != std::string::npos) {
+        std::string text = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return text;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd fd{from_host_, POLLIN, 0};
+      if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char chunk[4096];
+      const ssize_t count = ::read(from_host_, chunk, sizeof chunk);
+      if (count <= 0) return std::nullopt;
+      buffer_.append(chunk, static_cast<std::size_t>(count));
+    }
+  }
+
+  files::testing::TestFolder dir_;
+  pid_t pid_ = -1;
+  int to_host_ = -1;
+  int from_host_ = -1;
+  int errors_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+  int last_id_ = 0;
+  std::string buffer_;
+  std::vector<std::string> events_;
+};
+
+}  // namespace odl::vault::testing

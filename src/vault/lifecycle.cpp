@@ -1,0 +1,159 @@
+#include "vault/lifecycle.h"
+
+#include <string>
+#include <utility>
+
+#include "app/vault_status.h"
+#include "core/errors.h"
+#include "crypto/encoding.h"
+#include "crypto/manifest.h"
+#include "crypto/recovery_key.h"
+#include "crypto/start.h"
+#include "crypto/wrap.h"
+#include "db/open.h"
+#include "db/schema.h"
+#include "db/schema_steps.h"
+#include "files/layout.h"
+#include "files/rename.h"
+#include "files/temp.h"
+
+namespace odl::vault {
+namespace fs = std::filesystem;
+namespace {
+
+Failure text(std::string_view message) { return fail(std::string(message)); }
+
+std::string base64(const SecretBytes& bytes) { return crypto::base64_encode({bytes.data(), bytes.size()}); }
+
+// The planner's task-store check as it applies to a new database: the task
+// tables the schema has just made hold nothing at all.
+Status check_new_task_store(db::Connection& connection) {
+  for (std::string_view count : {"SELECT count(*) FROM planner_tasks",
+                                 "SELECT count(*) FROM planner_task_documents",
+                                 "SELECT count(*) FROM planner_task_fts",
+                                 "SELECT count(*) FROM planner_task_assignees"}) {
+    Result<db::Statement> statement = connection.prepare(count);
+    if (!statement.ok()) return text(db::kTaskStoreText);
+    Result<bool> row = statement->step();
+    if (!row.ok() || !*row) return text(db::kTaskStoreText);
+    Result<std::int64_t> rows = statement->column_int64(0);
+    if (!rows.ok() || *rows != 0) return text(db::kTaskStoreText);
+  }
+  return ok_status();
+}
+
+// Builds the whole vault in `staging`: files/, vault.json, journal.db.
+Status build_staged_vault(const fs::path& staging, const crypto::Manifest& manifest,
+                          const SecretBytes& master_key, const SecretString& recovery_key) {
+  ODL_TRY(files::create_folders(files::attachments_dir(staging)));
+  ODL_TRY(crypto::write_vault_file(staging, manifest));
+  ODL_ASSIGN_OR_RETURN(db::Connection connection,
+                       db::open_database(files::database_file(staging), master_key, db::OpenMode::create));
+  ODL_TRY(db::build_new_schema(connection, recovery_key.view(), check_new_task_store));
+  connection.close();
+  return ok_status();
+}
+
+}  // namespace
+
+bool is_long_enough(std::string_view password) {
+  std::size_t characters = 0;
+  for (const char c : password) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;  // not a continuation byte
+  }
+  return characters >= kMinPasswordLength;
+}
+
+Result<CreatedVault> create_vault(const fs::path& vault_dir, std::string_view password,
+                                  const crypto::PasswordCost& cost) {
+  ODL_TRY(crypto::start_crypto());
+  if (app::vault_status(vault_dir)) return text(kVaultExistsText);
+  if (!is_long_enough(password)) return text(kShortPasswordText);
+
+  SecretBytes master_key = crypto::random_secret(crypto::kKeySize);
+  SecretBytes recovery_key = crypto::random_secret(crypto::kKeySize);
+  const SecretBytes salt = crypto::random_secret(crypto::kSaltSize);
+  const SecretBytes nonce = crypto::random_secret(crypto::kNonceSize);
+  const SecretBytes recovery_nonce = crypto::random_secret(crypto::kNonceSize);
+
+  ODL_ASSIGN_OR_RETURN(SecretBytes password_key,
+                       crypto::derive_password_key(password, {salt.data(), salt.size()}, cost));
+  crypto::Manifest manifest;
+  manifest.version = crypto::kManifestVersion;
+  manifest.salt = base64(salt);
+  crypto::WrappedKey sealed =
+      crypto::wrap_master_key(master_key, password_key, {nonce.data(), nonce.size()});
+  manifest.nonce = std::move(sealed.nonce);
+  manifest.wrapped = std::move(sealed.box);
+  crypto::WrappedKey recovery_sealed =
+      crypto::wrap_master_key(master_key, recovery_key, {recovery_nonce.data(), recovery_nonce.size()});
+  manifest.recovery_nonce = std::move(recovery_sealed.nonce);
+  manifest.recovery_wrapped = std::move(recovery_sealed.box);
+
+  SecretString recovery_text = crypto::format_recovery_key(recovery_key);
+  password_key.clear();
+  recovery_key.clear();
+
+  ODL_ASSIGN_OR_RETURN(const fs::path parent, files::parent_folder(vault_dir));
+  ODL_TRY(files::create_folders(parent));
+  {
+    // Removed with everything in it on any failure before the move.
+    ODL_ASSIGN_OR_RETURN(files::TempDir staging, map_temp_dir_error(files::TempDir::create_in(parent)));
+    ODL_TRY(build_staged_vault(staging.path(), manifest, master_key, recovery_text));
+    ODL_TRY(files::replace_file_with_retry(staging.path(), vault_dir));
+    staging.release();
+  }
+
+  ODL_ASSIGN_OR_RETURN(db::Connection connection,
+                       db::open_database(files::database_file(vault_dir), master_key, db::OpenMode::existing));
+  return CreatedVault{OpenVault(vault_dir, std::move(connection), std::move(master_key), std::move(manifest)),
+                      std::move(recovery_text)};
+}
+
+Result<OpenVault> unlock_vault(const fs::path& vault_dir, std::string_view credential, bool recovery,
+                               const crypto::PasswordCost& cost) {
+  ODL_TRY(crypto::start_crypto());
+  ODL_ASSIGN_OR_RETURN(crypto::Manifest manifest, crypto::read_vault_file(vault_dir));
+  ODL_ASSIGN_OR_RETURN(SecretBytes master_key, crypto::unwrap_master_key(manifest, credential, recovery, cost));
+  ODL_ASSIGN_OR_RETURN(db::Connection connection,
+                       db::open_database(files::database_file(vault_dir), master_key, db::OpenMode::existing));
+  // The key moves into the vault; no other copy is left.
+  OpenVault vault(vault_dir, std::move(connection), std::move(master_key), std::move(manifest));
+  ODL_TRY(upgrade_schema(vault));  // a failure drops the vault
+  return vault;
+}
+
+Status upgrade_schema(OpenVault& vault) {
+  Result<std::int64_t> version = db::read_schema_version(vault.connection);
+  if (!version.ok()) return storage_error();
+  if (*version == db::kSchemaVersion) return ok_status();
+  if (*version < 1 || *version > db::kSchemaVersion) return text(kUnsupportedSchemaText);
+  return upgrade_legacy_schema(vault, *version);
+}
+
+Status upgrade_legacy_schema(OpenVault&, std::int64_t) {
+  // The migration backup and the steps from the older versions are not
+  // built yet; until they are, such a vault is refused untouched.
+  return storage_error();
+}
+
+Status change_password(OpenVault& vault, std::string_view password, const crypto::PasswordCost& cost) {
+  crypto::Manifest changed = vault.manifest;
+  if (!is_long_enough(password)) return text(kShortPasswordText);
+  const SecretBytes salt = crypto::random_secret(crypto::kSaltSize);
+  const SecretBytes nonce = crypto::random_secret(crypto::kNonceSize);
+  {
+    ODL_ASSIGN_OR_RETURN(SecretBytes password_key,
+                         crypto::derive_password_key(password, {salt.data(), salt.size()}, cost));
+    crypto::WrappedKey sealed =
+        crypto::wrap_master_key(vault.master_key, password_key, {nonce.data(), nonce.size()});
+    changed.salt = base64(salt);
+    changed.nonce = std::move(sealed.nonce);
+    changed.wrapped = std::move(sealed.box);
+  }  // the password key is wiped here
+  ODL_TRY(crypto::write_vault_file(vault.vault_dir, changed));
+  vault.manifest = std::move(changed);
+  return ok_status();
+}
+
+}  // namespace odl::vault

@@ -1,0 +1,82 @@
+// Making, opening and re-keying a vault.
+//
+// A vault is a folder ("vault" in the application-data folder, or a
+// restore's staged folder) holding "vault.json", the encrypted database
+// "journal.db" and the folder "files" of encrypted attachments. Every
+// operation here runs on a dispatch worker with the AppState lock held.
+// Every failure leaves no key material behind, and the vault that the caller
+// may have open is not touched.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "core/result.h"
+#include "core/secret.h"
+#include "crypto/keys.h"
+#include "vault/open_vault.h"
+
+namespace odl::vault {
+
+inline constexpr std::string_view kVaultExistsText = "Хранилище уже существует";
+inline constexpr std::string_view kShortPasswordText = "Используйте пароль не короче 10 символов";
+inline constexpr std::string_view kUnsupportedSchemaText =
+    "Версия базы не поддерживается. Обновите приложение.";
+
+// Passwords have at least this many characters (Unicode scalar values;
+// nothing is trimmed).
+inline constexpr std::size_t kMinPasswordLength = 10;
+
+// Whether `password` (UTF-8) is long enough.
+bool is_long_enough(std::string_view password);
+
+struct CreatedVault {
+  OpenVault vault;
+  SecretString recovery_key;  // the 71-character text, shown to the user once
+};
+
+// Makes a new vault at `vault_dir`: draws the master key and the recovery
+// key, seals the master key under the password and the recovery key, builds
+// the whole vault in a ".tmp" staging folder beside `vault_dir` (vault.json,
+// files/, journal.db with its schema and the recovery key waiting in the
+// settings row "pending_recovery"), moves it into place and opens it.
+// Texts: "Хранилище уже существует" when `vault_dir` exists; "Используйте
+// пароль не короче 10 символов"; "Неверный путь" for a folder without a
+// parent; the texts of key derivation, file writing, opening and schema
+// building. A failure before the move leaves no vault and no staging
+// folder; a failure to open the moved vault leaves it in place, whole.
+// `cost` is the password hashing cost; only tests pass another.
+Result<CreatedVault> create_vault(const std::filesystem::path& vault_dir, std::string_view password,
+                                  const crypto::PasswordCost& cost = crypto::kPasswordCost);
+
+// Opens the vault at `vault_dir` with the password (`recovery` false) or a
+// typed recovery key (`recovery` true), and brings its schema to the current
+// version. Nothing is created and nothing is written before the schema step,
+// so a wrong credential changes no file. Texts: those of reading the vault
+// file, unwrapping the master key and opening the database (the wrong-key
+// text among them), and of upgrade_schema.
+Result<OpenVault> unlock_vault(const std::filesystem::path& vault_dir, std::string_view credential,
+                               bool recovery, const crypto::PasswordCost& cost = crypto::kPasswordCost);
+
+// Brings a freshly opened vault to the current schema version: the current
+// version opens unchanged; versions 1 to 8 go to upgrade_legacy_schema; any
+// other answers "Версия базы не поддерживается. Обновите приложение.".
+Status upgrade_schema(OpenVault& vault);
+
+// The upgrade of a database written by an earlier version (1 to 8): a
+// verified migration backup, then the schema steps and the consistency
+// checks in one transaction. Not available yet: it refuses with the storage
+// text and changes nothing.
+Status upgrade_legacy_schema(OpenVault& vault, std::int64_t version);
+
+// Seals the master key under a new password: a new salt, nonce and box in
+// vault.json; the recovery key keeps working and no other key changes. The
+// current password is not asked for. On failure the old vault.json, the old
+// password and `vault.manifest` stay. Texts: "Используйте пароль не короче
+// 10 символов", the key derivation's and write_file_atomically's.
+Status change_password(OpenVault& vault, std::string_view password,
+                       const crypto::PasswordCost& cost = crypto::kPasswordCost);
+
+}  // namespace odl::vault

@@ -1,0 +1,36 @@
+// The unlocked vault.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "app/app_state.h"
+#include "core/secret.h"
+#include "crypto/manifest.h"
+#include "db/connection.h"
+
+namespace odl::vault {
+
+// What an unlocked vault holds. Made by create_vault and unlock_vault; the
+// router keeps the one current OpenVault in the application state and lends
+// it to one handler at a time. Nothing else keeps a copy of the key or the
+// connection.
+struct OpenVault {
+  std::filesystem::path vault_dir;  // the folder it was opened from
+  db::Connection connection;        // keyed, to "journal.db" in that folder
+  SecretBytes master_key;           // 32 bytes
+  crypto::Manifest manifest;        // the vault file as last read or written
+
+  OpenVault(std::filesystem::path dir, db::Connection db, SecretBytes key, crypto::Manifest file);
+  OpenVault(OpenVault&&) noexcept = default;
+  OpenVault& operator=(OpenVault&&) = delete;
+  // Dropping, in this order: releases the folder, closes the connection
+  // (finalizing every cached statement first), wipes the master key,
+  // releases the manifest.
+  ~OpenVault();
+};
+
+// Hands the vault over to the application state.
+app::OpenVaultPtr hold_open_vault(OpenVault vault);
+
+}  // namespace odl::vault
