@@ -12,7 +12,7 @@
 
 #include "core/errors.h"
 #include "json/json.h"
-#include "vault/host_process.h"
+#include "headless/test_host.h"
 #include "vault/lifecycle.h"
 #include "vault/settings.h"
 #include "vault/test_support.h"
@@ -39,6 +39,8 @@ std::string text_field(std::string_view reply, std::string_view key) {
   if (!value.ok() || value->find(key) == nullptr || !value->find(key)->is_string()) return "<none>";
   return value->find(key)->as_string();
 }
+
+using headless::testing::HostProcess;
 
 class VaultHost : public ::testing::Test {
  protected:

@@ -1,6 +1,9 @@
 // For tests: build/odl-headless as a child process with its own data folder,
 // driven one request at a time. Its standard error is kept, so a test can
 // show that nothing was written there.
+//
+// A test target that includes this calls odl_uses_headless_host(<target>) in
+// its CMakeLists, which defines ODL_HEADLESS_BINARY.
 #pragma once
 
 #include <fcntl.h>
@@ -17,12 +20,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "files/test_folder.h"
 #include "json/json.h"
 
-namespace odl::vault::testing {
+namespace odl::headless::testing {
 
 class HostProcess {
  public:
@@ -82,6 +86,27 @@ class HostProcess {
       return "<odd reply " + *next + ">";
     }
     return "<no reply>";
+  }
+
+  // Sends one raw line (a newline is added).
+  bool send(std::string_view line) {
+    std::string text(line);
+    text += '\n';
+    return ::write(to_host_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
+
+  // Queues the answer of the next file dialog: a path, or none (cancelled).
+  // True once the host has taken it.
+  bool answer_dialog(const std::optional<std::filesystem::path>& answer) {
+    const int id = ++last_id_;
+    const std::string value = answer ? json::write(json::Value(answer->string())) : "null";
+    if (!send(R"({"id":)" + std::to_string(id) + R"(,"command":"dialog","answer":)" + value + "}")) return false;
+    const std::string prefix = R"({"id":)" + std::to_string(id) + ",";
+    while (std::optional<std::string> next = read_line()) {
+      if (next->starts_with(prefix)) return true;
+      events_.push_back(*next);
+    }
+    return false;
   }
 
   // The event lines seen so far; they are forgotten.
@@ -150,4 +175,4 @@ class HostProcess {
   std::vector<std::string> events_;
 };
 
-}  // namespace odl::vault::testing
+}  // namespace odl::headless::testing
