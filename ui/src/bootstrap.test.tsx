@@ -25,11 +25,19 @@ async function startPage(): Promise<Root> {
   return root;
 }
 
-/** A shell that logs each request together with whether the page had rendered yet. */
+/** Never answers: the page stays on its loading screen. */
+const unanswered = () => new Promise<never>(() => undefined);
+
+/**
+ * A shell that logs each request together with whether the page had rendered
+ * yet. The root component asks `status` as soon as it is mounted; that answer
+ * never comes here, so the loading screen stays.
+ */
 function loggingShell(appearance: () => unknown): FakeShell {
   return installShell((call) => {
     const type = String(requestType(call));
     events.push(`${type} (rendered: ${container.childElementCount > 0})`);
+    if (type === "status") return unanswered();
     return type === "appearance" ? appearance() : true;
   });
 }
@@ -76,15 +84,19 @@ describe("bootstrap in the application", () => {
     await started;
     expect(document.documentElement.getAttribute("data-theme")).toBe("light");
     expect(container.querySelector(".loading .wordmark")?.textContent).toBe("odl.");
-    expect(shell.requests()).toEqual([{ type: "appearance" }]);
+    expect(shell.requests()).toEqual([{ type: "appearance" }, { type: "status" }]);
 
     runFrame();
     await settle();
-    expect(shell.requests()).toEqual([{ type: "appearance" }]);
+    expect(shell.requests()).toEqual([{ type: "appearance" }, { type: "status" }]);
     runFrame();
     await settle();
-    expect(events).toEqual(["appearance (rendered: false)", "appearanceReady (rendered: true)"]);
-    expect(shell.requests()).toEqual([{ type: "appearance" }, { type: "appearanceReady" }]);
+    expect(events).toEqual([
+      "appearance (rendered: false)",
+      "status (rendered: true)",
+      "appearanceReady (rendered: true)",
+    ]);
+    expect(shell.requests()).toEqual([{ type: "appearance" }, { type: "status" }, { type: "appearanceReady" }]);
   });
 
   it.each([
@@ -99,22 +111,27 @@ describe("bootstrap in the application", () => {
     runFrame();
     runFrame();
     await settle();
-    expect(shell.requests().map((request) => request.type)).toEqual(["appearance", "appearanceReady"]);
+    expect(shell.requests().map((request) => request.type)).toEqual(["appearance", "status", "appearanceReady"]);
   });
 
   it("sends appearanceReady from a macrotask while the document is hidden", async () => {
     setHidden(true);
     const shell = loggingShell(() => ({ theme: "dark" }));
     await startPage();
-    expect(shell.requests()).toEqual([{ type: "appearance" }]);
+    expect(shell.requests()).toEqual([{ type: "appearance" }, { type: "status" }]);
     await settle();
     expect(frames).toEqual([]);
-    expect(events).toEqual(["appearance (rendered: false)", "appearanceReady (rendered: true)"]);
+    expect(events).toEqual([
+      "appearance (rendered: false)",
+      "status (rendered: true)",
+      "appearanceReady (rendered: true)",
+    ]);
   });
 
   it("ignores a failed appearanceReady", async () => {
     const shell = installShell((call) => {
       if (requestType(call) === "appearanceReady") return Promise.reject("Окно приложения недоступно");
+      if (requestType(call) === "status") return unanswered();
       return { theme: "light" };
     });
     const unhandled = vi.fn();
@@ -125,7 +142,7 @@ describe("bootstrap in the application", () => {
       runFrame();
       await settle();
       await settle();
-      expect(shell.requests().map((request) => request.type)).toEqual(["appearance", "appearanceReady"]);
+      expect(shell.requests().map((request) => request.type)).toEqual(["appearance", "status", "appearanceReady"]);
       expect(container.querySelector(".loading")).not.toBeNull();
       expect(unhandled).not.toHaveBeenCalled();
     } finally {

@@ -1,0 +1,92 @@
+// Diary entries as the back end answers them and as the page sends them.
+import { isoLocalDate } from "../core/dates";
+
+/** A node of the rich-text document tree (the editor's JSON). */
+export interface DocNode {
+  type: string;
+  attrs?: Record<string, unknown>;
+  content?: DocNode[];
+  marks?: { type: string; attrs?: Record<string, unknown> }[];
+  text?: string;
+}
+
+/** An entry as `get` and `save` answer it, or a new draft that exists only on the page. */
+export interface Entry {
+  id: string;
+  date: string;
+  title: string;
+  document: DocNode;
+  favorite: boolean;
+  deleted: boolean;
+  createdAt: string;
+  updatedAt: string;
+  revision: number;
+}
+
+/** One row of the entry list as `list` answers it. */
+export interface EntrySummary {
+  id: string;
+  date: string;
+  title: string;
+  excerpt: string;
+  favorite: boolean;
+  deleted: boolean;
+  updatedAt: string;
+}
+
+/** The fields that `save` (and the task-link requests) carry for an entry. */
+export interface SaveEntry {
+  id: string;
+  date: string;
+  title: string;
+  document: DocNode;
+  revision: number;
+}
+
+export type ListFilter = "all" | "favorites" | "trash";
+
+/** Entries come in pages of this many rows; a full page means more may follow. */
+export const listPageSize = 60;
+
+export function emptyEntryDoc(): DocNode {
+  return { type: "doc", content: [{ type: "paragraph" }] };
+}
+
+/** A new entry dated today; revision 0 until its first save. */
+export function newEntryDraft(now: Date = new Date()): Entry {
+  const stamp = now.toISOString();
+  return {
+    id: crypto.randomUUID(),
+    date: isoLocalDate(now),
+    title: "",
+    document: emptyEntryDoc(),
+    favorite: false,
+    deleted: false,
+    createdAt: stamp,
+    updatedAt: stamp,
+    revision: 0,
+  };
+}
+
+export function toSaveEntry(entry: SaveEntry): SaveEntry {
+  return {
+    id: entry.id,
+    date: entry.date,
+    title: entry.title,
+    document: entry.document,
+    revision: entry.revision,
+  };
+}
+
+const contentTypes = new Set(["image", "attachment", "table", "horizontalRule", "timestampDivider"]);
+
+/** True when the node or one of its descendants holds text or a block that counts as content. */
+export function hasDocumentContent(node: DocNode): boolean {
+  if (typeof node.text === "string" && node.text.trim() !== "") {
+    return true;
+  }
+  if (contentTypes.has(node.type)) {
+    return true;
+  }
+  return (node.content ?? []).some(hasDocumentContent);
+}

@@ -1,0 +1,52 @@
+import { useState, type CSSProperties } from "react";
+import type { DiaryState } from "../journal/diaryStore";
+import { DiaryPlaceholder } from "../journal/DiaryPlaceholder";
+import { PlannerPlaceholder } from "../planner/PlannerPlaceholder";
+import { keyboardWidthOf } from "../settings/uiSettings";
+import type { ShellState, ShellStore } from "./shellStore";
+import { Sidebar } from "./Sidebar";
+
+export interface WorkspaceProps {
+  store: ShellStore;
+  shell: ShellState;
+  diary: DiaryState;
+}
+
+/** The journal screen's frame: the sidebar and the diary or the planner beside it. */
+export function Workspace({ store, shell, diary }: WorkspaceProps) {
+  // The element in the sidebar that the planner board fills with its own controls.
+  const [, setSidebarSlot] = useState<HTMLDivElement | null>(null);
+  const planner = shell.workspaceView === "planner";
+  const docked = !planner && shell.uiSettings.keyboardVisible === true;
+  const classes = ["workspace"];
+  if (!shell.navOpen) classes.push("nav-collapsed");
+  if (shell.focusMode) classes.push("focus-mode");
+  if (docked) classes.push("keyboard-docked");
+  const style = { "--keyboard-dock-width": `${keyboardWidthOf(shell.uiSettings)}px` } as CSSProperties;
+  const expand = () => store.setNavOpen(true);
+
+  return (
+    <div className={classes.join(" ")} style={style}>
+      <Sidebar
+        planner={planner}
+        listFilter={diary.listFilter}
+        onCollapse={() => store.setNavOpen(false)}
+        onNew={() => store.createItem()}
+        onFilter={(filter) => store.diary.chooseFilter(filter)}
+        onSettings={() => store.openModal("settings")}
+        onLock={() => void store.lockNow()}
+        slotRef={setSidebarSlot}
+      />
+      {planner ? (
+        <PlannerPlaceholder collapsed={!shell.navOpen} onExpand={expand} onDiary={() => void store.showDiary()} />
+      ) : (
+        <DiaryPlaceholder
+          collapsed={!shell.navOpen}
+          onExpand={expand}
+          onPlanner={() => void store.showPlanner()}
+          onNewEntry={() => void store.diary.createEntry()}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,540 @@
+// The page as a whole: which screen is shown, the copy of the settings, the
+// messages and modals, the answers to the back end's events, the lock and
+// close handshakes, activity reports and the daily backup.
+//
+// Three counters decide which asynchronous flow's result still counts:
+// `epoch` (raised at every lock reset), `switchCounter` (entry switches) and
+// `listCounter` (list reloads). A flow notes the counters it depends on when it
+// starts and checks them after every awaited request; when one has moved it
+// ends without touching the state and without sending its next request.
+import { errorText, sendRequest } from "../core/request";
+import { uiTexts } from "../core/texts";
+import { DiaryStore, type DiaryHost } from "../journal/diaryStore";
+import type { Entry, EntrySummary } from "../journal/entry";
+import { SettingsWriter } from "../settings/settingsWriter";
+import { toUiSettings, type UiSettings, defaultUiSettings } from "../settings/uiSettings";
+import { Store } from "./store";
+
+export type Screen = "loading" | "create" | "locked" | "recovery" | "journal";
+export type WorkspaceView = "diary" | "planner";
+export type ModalName = "settings" | "restore" | "export";
+
+/** What the planner board offers the shell through its handle. */
+export interface PlannerHandle {
+  create(): void;
+  focusSearch(): void;
+  flush(): Promise<void>;
+}
+
+/** What the diary task-link controller offers the shell. */
+export interface TaskLinkHandle {
+  flush(): Promise<void>;
+}
+
+export interface ShellState {
+  screen: Screen;
+  workspaceView: WorkspaceView;
+  uiSettings: UiSettings;
+  openModal: ModalName | null;
+  error: string;
+  notice: string;
+  busy: boolean;
+  navOpen: boolean;
+  focusMode: boolean;
+  recoveryKeyText: string;
+}
+
+const initialShell: ShellState = {
+  screen: "loading",
+  workspaceView: "diary",
+  uiSettings: defaultUiSettings,
+  openModal: null,
+  error: "",
+  notice: "",
+  busy: false,
+  navOpen: true,
+  focusMode: false,
+  recoveryKeyText: "",
+};
+
+/** A notice clears itself this long after it was last set. */
+export const noticeMs = 6500;
+/** Activity reports are at least this far apart. */
+export const touchIntervalMs = 1000;
+/** The periodic daily backup runs this often on the journal screen. */
+export const backupIntervalMs = 60_000;
+
+interface StatusAnswer {
+  exists?: unknown;
+  unlocked?: unknown;
+}
+
+function setLocking(locking: boolean): void {
+  if (locking) {
+    document.documentElement.setAttribute("data-locking", "true");
+  } else {
+    document.documentElement.removeAttribute("data-locking");
+  }
+}
+
+function dialogOpen(): boolean {
+  return document.querySelector("dialog[open]") !== null;
+}
+
+export class ShellStore extends Store<ShellState> implements DiaryHost {
+  readonly diary: DiaryStore;
+  /** Set by the planner board while it is shown. */
+  planner: PlannerHandle | null = null;
+  /** Set by the diary task-link controller while it runs. */
+  taskLinks: TaskLinkHandle | null = null;
+
+  private epochValue = 0;
+  private switchValue = 0;
+  private listValue = 0;
+  private readonly settingsWriter = new SettingsWriter((value) => sendRequest("setSettings", { value }));
+  private noticeTimer: ReturnType<typeof setTimeout> | undefined;
+  private mounted = false;
+  private started = false;
+
+  constructor() {
+    super(initialShell);
+    this.diary = new DiaryStore(this);
+  }
+
+  get epoch(): number {
+    return this.epochValue;
+  }
+
+  get switchCounter(): number {
+    return this.switchValue;
+  }
+
+  get listCounter(): number {
+    return this.listValue;
+  }
+
+  /** The newest copy of the settings: every change is merged in here at once. */
+  get uiSettings(): UiSettings {
+    return this.state.uiSettings;
+  }
+
+  nextSwitch(): number {
+    this.switchValue += 1;
+    return this.switchValue;
+  }
+
+  nextList(): number {
+    this.listValue += 1;
+    return this.listValue;
+  }
+
+  // ---- life of the root component ----
+
+  mount(): void {
+    this.mounted = true;
+  }
+
+  unmount(): void {
+    this.mounted = false;
+    this.cancelNoticeTimer();
+  }
+
+  /** Asks the back end which screen to show; runs once. */
+  async start(): Promise<void> {
+    if (this.started) {
+      return;
+    }
+    this.started = true;
+    const epoch = this.epoch;
+    try {
+      const status = await sendRequest<StatusAnswer | null>("status");
+      if (!this.mounted || this.epoch !== epoch) {
+        return;
+      }
+      if (status?.unlocked === true) {
+        await this.afterUnlock();
+      } else {
+        this.setScreen(status?.exists === true ? "locked" : "create");
+      }
+    } catch (error) {
+      if (!this.mounted || this.epoch !== epoch) {
+        return;
+      }
+      this.update({ error: errorText(error) });
+      this.setScreen("locked");
+    }
+  }
+
+  /** What follows every unlock, confirmed recovery key or start with an open vault. */
+  async afterUnlock(): Promise<void> {
+    const epoch = this.epoch;
+    const settings = toUiSettings(await sendRequest("settings"));
+    if (this.epoch !== epoch) {
+      return;
+    }
+    this.update({ uiSettings: settings });
+    if (settings.recoveryConfirmed !== true) {
+      const pending = await sendRequest("pendingRecovery");
+      if (this.epoch !== epoch) {
+        return;
+      }
+      this.update({ recoveryKeyText: typeof pending === "string" ? pending : "" });
+      this.setScreen("recovery");
+      return;
+    }
+    this.setScreen("journal");
+    const answer = await sendRequest<EntrySummary[]>("list", { query: "", filter: "all", date: "", offset: 0 });
+    if (this.epoch !== epoch) {
+      return;
+    }
+    const rows = Array.isArray(answer) ? answer : [];
+    this.diary.setList(rows);
+    // The user may open or create an entry while these reads run; then theirs wins.
+    const switchCounter = this.switchCounter;
+    let entry: Entry | null = null;
+    if (typeof settings.lastEntry === "string" && settings.lastEntry !== "") {
+      try {
+        const stored = await sendRequest<Entry>("get", { id: settings.lastEntry });
+        if (!stored.deleted) {
+          entry = stored;
+        }
+      } catch {
+        // An entry that cannot be read is simply not reopened.
+      }
+      if (this.epoch !== epoch) {
+        return;
+      }
+    }
+    if (entry === null && rows.length > 0) {
+      entry = await sendRequest<Entry>("get", { id: rows[0].id });
+      if (this.epoch !== epoch) {
+        return;
+      }
+    }
+    if (this.switchCounter === switchCounter) {
+      this.diary.showEntry(entry);
+    }
+    sendRequest("dailyBackup").catch(() => {
+      if (this.epoch === epoch) {
+        this.update({ error: uiTexts.backupFail });
+      }
+    });
+  }
+
+  // ---- actions of the start screens and the settings ----
+
+  /** Runs an action with `busy` set and the previous error cleared; shows its failure. */
+  async runBusy(action: () => Promise<void>): Promise<void> {
+    const epoch = this.epoch;
+    this.update({ busy: true, error: "" });
+    try {
+      await action();
+    } catch (error) {
+      this.showError(error, epoch);
+    } finally {
+      this.update({ busy: false });
+    }
+  }
+
+  submitCreate(password: string): Promise<void> {
+    return this.runBusy(async () => {
+      const epoch = this.epoch;
+      const answer = await sendRequest<{ recoveryKey?: unknown } | null>("create", { password });
+      if (this.epoch !== epoch) {
+        return;
+      }
+      const key = answer?.recoveryKey;
+      this.update({ recoveryKeyText: typeof key === "string" ? key : "" });
+      this.setScreen("recovery");
+    });
+  }
+
+  submitUnlock(credential: string, recovery: boolean): Promise<void> {
+    return this.runBusy(async () => {
+      const epoch = this.epoch;
+      await sendRequest("unlock", { credential, recovery });
+      if (this.epoch === epoch) {
+        await this.afterUnlock();
+      }
+    });
+  }
+
+  submitRecoveryKey(key: string): Promise<void> {
+    return this.runBusy(async () => {
+      const epoch = this.epoch;
+      await sendRequest("confirmRecovery", { key });
+      if (this.epoch !== epoch) {
+        return;
+      }
+      this.update({ recoveryKeyText: "" });
+      await this.afterUnlock();
+    });
+  }
+
+  /** Restores a backup archive; the back end asks for the file after the secret was typed. */
+  restoreBackup(credential: string, recovery: boolean): Promise<void> {
+    return this.runBusy(async () => {
+      const epoch = this.epoch;
+      await this.flushAll();
+      if (this.epoch !== epoch) {
+        return;
+      }
+      const answer = await sendRequest("restore", { credential, recovery });
+      if (answer === true) {
+        // The back end has locked; whatever its event did, the notice comes last.
+        this.resetToLocked();
+        this.showNotice(uiTexts.restoreDone);
+      }
+    });
+  }
+
+  // ---- settings ----
+
+  /** Merges a change into the settings copy at once and stores the whole object; nobody waits. */
+  saveSettingsPatch(patch: Partial<UiSettings>): void {
+    const epoch = this.epoch;
+    this.update({ uiSettings: { ...this.state.uiSettings, ...patch } });
+    this.writeSettings().catch((error: unknown) => this.showError(error, epoch));
+  }
+
+  /**
+   * Stores the settings object. All writes go one after another, each composing
+   * its object (by default the newest copy) when its turn comes; a write whose
+   * turn comes after a lock reset is dropped unsent (resolves false).
+   */
+  writeSettings(
+    compose: () => UiSettings = () => this.state.uiSettings,
+    commit?: (value: UiSettings) => void,
+  ): Promise<boolean> {
+    const epoch = this.epoch;
+    return this.settingsWriter.write({ compose, commit, stillWanted: () => this.epoch === epoch });
+  }
+
+  // ---- leaving the entry or the vault ----
+
+  /** Saves everything pending: the task-link controller first, then the diary. */
+  async flushAll(): Promise<void> {
+    await this.taskLinks?.flush();
+    await this.diary.flushDiary();
+  }
+
+  plannerFlush(): (() => Promise<void>) | null {
+    const planner = this.planner;
+    if (this.state.workspaceView !== "planner" || planner === null) {
+      return null;
+    }
+    return () => planner.flush();
+  }
+
+  /** The manual lock. */
+  async lockNow(): Promise<void> {
+    const epoch = this.epoch;
+    try {
+      await this.flushAll();
+      if (this.epoch !== epoch) {
+        return;
+      }
+      await sendRequest("lock");
+      // The back end's own "vault-locked" resets once more; that is harmless.
+      this.resetToLocked();
+    } catch (error) {
+      this.showError(error, epoch);
+    }
+  }
+
+  /** Forgets everything of the open vault and shows the unlock screen. */
+  resetToLocked(): void {
+    this.epochValue += 1;
+    this.switchValue += 1;
+    this.listValue += 1;
+    this.diary.reset();
+    this.cancelNoticeTimer();
+    this.update({
+      openModal: null,
+      recoveryKeyText: "",
+      error: "",
+      notice: "",
+      workspaceView: "diary",
+    });
+    this.setScreen("locked");
+  }
+
+  // ---- the back end's events ----
+
+  /** "vault-lock-request": hide at once, save what is pending, then ask for the lock. */
+  onVaultLockRequest(payload: unknown): void {
+    setLocking(true);
+    const epoch = this.epoch;
+    this.flushAll()
+      .catch(() => undefined)
+      .then(() => (this.epoch === epoch ? sendRequest("lock", { automatic: payload === true }) : undefined))
+      .catch(() => undefined);
+  }
+
+  /** "vault-locked". */
+  onVaultLocked(): void {
+    this.resetToLocked();
+  }
+
+  /** "close-request": save what is pending, then let the back end close the window. */
+  async onCloseRequest(): Promise<void> {
+    const epoch = this.epoch;
+    try {
+      await this.flushAll();
+      if (this.epoch !== epoch) {
+        return;
+      }
+      await sendRequest("close");
+    } catch (error) {
+      this.showError(error, epoch);
+    }
+  }
+
+  // ---- the journal screen ----
+
+  /** A handler for input events that sends `touch` at most once a second. */
+  createActivityReporter(): () => void {
+    let last = Number.NEGATIVE_INFINITY;
+    return () => {
+      const now = performance.now();
+      if (now - last > touchIntervalMs) {
+        last = now;
+        sendRequest("touch").catch(() => undefined);
+      }
+    };
+  }
+
+  /** The periodic daily backup, after saving what is pending. */
+  async periodicBackup(): Promise<void> {
+    const epoch = this.epoch;
+    try {
+      await this.flushAll();
+      if (this.epoch !== epoch) {
+        return;
+      }
+      await sendRequest("dailyBackup");
+    } catch {
+      if (this.epoch === epoch) {
+        this.update({ error: uiTexts.backupFail });
+      }
+    }
+  }
+
+  /** The new-item button and Ctrl+N: a task in the planner, an entry in the diary. */
+  createItem(): void {
+    if (this.state.workspaceView === "planner") {
+      this.planner?.create();
+    } else {
+      void this.diary.createEntry();
+    }
+  }
+
+  showPlanner(): Promise<void> {
+    return this.switchView(() => this.update({ focusMode: false, workspaceView: "planner" }));
+  }
+
+  showDiary(): Promise<void> {
+    return this.switchView(() => this.update({ workspaceView: "diary" }));
+  }
+
+  /** The workspace's shortcuts; the listener is installed only on the journal screen. */
+  handleShortcut(event: KeyboardEvent): void {
+    if (this.state.screen !== "journal") {
+      return;
+    }
+    const modifier = event.ctrlKey || event.metaKey;
+    const key = typeof event.key === "string" ? event.key.toLowerCase() : "";
+    if (modifier && key === "n") {
+      event.preventDefault();
+      this.createItem();
+    } else if (modifier && key === "s") {
+      event.preventDefault();
+      const epoch = this.epoch;
+      this.flushAll().catch((error: unknown) => this.showError(error, epoch));
+    } else if (modifier && (event.code === "KeyK" || key === "k")) {
+      if (event.defaultPrevented || dialogOpen()) {
+        return;
+      }
+      event.preventDefault();
+      if (this.state.workspaceView === "planner") {
+        this.planner?.focusSearch();
+      } else {
+        this.update({ focusMode: false, navOpen: true });
+        setTimeout(() => document.getElementById("search")?.focus(), 0);
+      }
+    } else if (event.key === "Escape") {
+      this.setFocusMode(false);
+    }
+  }
+
+  // ---- small state changes ----
+
+  openModal(openModal: ModalName): void {
+    this.update({ openModal });
+  }
+
+  closeModal(): void {
+    this.update({ openModal: null });
+  }
+
+  setNavOpen(navOpen: boolean): void {
+    this.update({ navOpen });
+  }
+
+  setFocusMode(focusMode: boolean): void {
+    if (this.state.focusMode !== focusMode) {
+      this.update({ focusMode });
+    }
+  }
+
+  showError(error: unknown, epoch: number): void {
+    if (this.epoch === epoch) {
+      this.update({ error: errorText(error) });
+    }
+  }
+
+  clearError(): void {
+    this.update({ error: "" });
+  }
+
+  showNotice(notice: string): void {
+    this.cancelNoticeTimer();
+    this.update({ notice });
+    this.noticeTimer = setTimeout(() => {
+      this.noticeTimer = undefined;
+      this.update({ notice: "" });
+    }, noticeMs);
+  }
+
+  clearNotice(): void {
+    this.cancelNoticeTimer();
+    this.update({ notice: "" });
+  }
+
+  private async switchView(show: () => void): Promise<void> {
+    const epoch = this.epoch;
+    try {
+      await this.flushAll();
+    } catch (error) {
+      this.showError(error, epoch);
+      return;
+    }
+    if (this.epoch === epoch) {
+      show();
+    }
+  }
+
+  private setScreen(screen: Screen): void {
+    this.update({ screen });
+    if (screen === "locked") {
+      setLocking(false);
+    }
+  }
+
+  private cancelNoticeTimer(): void {
+    if (this.noticeTimer !== undefined) {
+      clearTimeout(this.noticeTimer);
+      this.noticeTimer = undefined;
+    }
+  }
+}
