@@ -73,7 +73,8 @@ describe("bootstrap in the application", () => {
     let answerAppearance: (value: unknown) => void = () => undefined;
     const shell = loggingShell(() => new Promise((resolve) => (answerAppearance = resolve)));
     const started = startPage();
-    await vi.waitFor(() => expect(events).toEqual(["appearance (rendered: false)"]));
+    // The first import of the whole page can take over a second while the suite runs in parallel.
+    await vi.waitFor(() => expect(events).toEqual(["appearance (rendered: false)"]), { timeout: 5000 });
 
     // Nothing is rendered while the theme is unknown.
     await settle();

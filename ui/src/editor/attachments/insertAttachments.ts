@@ -1,0 +1,92 @@
+// Putting attachments into the text: a file chosen in the back end's open
+// dialog, and pictures imported from the clipboard.
+import type { Editor } from "@tiptap/core";
+import { Fragment, Slice } from "@tiptap/pm/model";
+import type { SelectionBookmark, Transaction } from "@tiptap/pm/state";
+import { errorText, sendRequest } from "../../core/request";
+import { dispatchOwnStep } from "../undoStep";
+import { attachmentAttrs, isImageMime, type Attachment } from "./attachment";
+import { importPastedImage, type ImageCodec } from "./imageImport";
+
+function isAlive(editor: Editor): boolean {
+  return !editor.isDestroyed && editor.isEditable;
+}
+
+/**
+ * Adds a file through the back end's open dialog: a picture becomes an
+ * `image`, anything else an `attachment` card, at the selection.
+ */
+export async function addFileFromDialog(editor: Editor, onError: (text: string) => void): Promise<void> {
+  let answer: Attachment | null;
+  try {
+    answer = await sendRequest<Attachment | null>("addAttachment");
+  } catch (failure) {
+    onError(errorText(failure));
+    return;
+  }
+  if (!answer || !isAlive(editor)) {
+    return;
+  }
+  editor
+    .chain()
+    .focus()
+    .insertContent({ type: isImageMime(answer.mime) ? "image" : "attachment", attrs: attachmentAttrs(answer) })
+    .run();
+}
+
+export interface ImportHooks {
+  onError: (text: string) => void;
+  /** Called once with the import's promise as it starts; it settles when the import has ended. */
+  onImport: (running: Promise<void>) => void;
+  /** The number of running imports changed by +1 or −1. */
+  onCount: (change: 1 | -1) => void;
+  codec?: ImageCodec;
+}
+
+/**
+ * Imports pictures from the clipboard one after another and inserts them, as
+ * one undo step, where the selection was when the import began. One failure
+ * ends the import and nothing is inserted.
+ */
+export function importImages(editor: Editor, files: Promise<readonly Blob[]>, hooks: ImportHooks): Promise<void> {
+  let bookmark: SelectionBookmark = editor.state.selection.getBookmark();
+  const follow = ({ transaction }: { transaction: Transaction }) => {
+    bookmark = bookmark.map(transaction.mapping);
+  };
+  editor.on("transaction", follow);
+  hooks.onCount(1);
+
+  const run = async () => {
+    const records: Attachment[] = [];
+    try {
+      for (const file of await files) {
+        if (editor.isDestroyed) {
+          return;
+        }
+        records.push(await importPastedImage(file, () => isAlive(editor), hooks.codec));
+      }
+    } catch (failure) {
+      if (!editor.isDestroyed) {
+        hooks.onError(errorText(failure));
+      }
+      return;
+    }
+    if (records.length === 0 || !isAlive(editor)) {
+      return;
+    }
+    const { state } = editor;
+    const images = records.map((record) => state.schema.nodes.image.create(attachmentAttrs(record)));
+    const tr = state.tr.setSelection(bookmark.resolve(state.doc));
+    tr.replaceSelection(new Slice(Fragment.from(images), 0, 0)).scrollIntoView();
+    dispatchOwnStep(editor, tr);
+  };
+
+  const running = run().finally(() => {
+    editor.off("transaction", follow);
+    if (!editor.isDestroyed) {
+      hooks.onCount(-1);
+    }
+  });
+  hooks.onImport(running);
+  return running;
+}

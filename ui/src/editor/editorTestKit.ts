@@ -1,0 +1,92 @@
+// Headless editors for the tests: the page's full schema and extensions on a
+// detached element.
+import { Editor, type JSONContent } from "@tiptap/core";
+import type { DocNode } from "../journal/entry";
+import { journalExtensions } from "./extensions";
+
+export function makeEditor(content: DocNode | string, editable = true): Editor {
+  const element = document.createElement("div");
+  document.body.append(element);
+  return new Editor({
+    element,
+    extensions: journalExtensions({ placeholder: "Здесь будет ваш текст" }),
+    content: content as JSONContent | string,
+    editable,
+  });
+}
+
+export function dropEditor(editor: Editor): void {
+  const element = editor.view.dom.parentElement;
+  editor.destroy();
+  element?.remove();
+}
+
+export function docJSON(editor: Editor): DocNode {
+  return editor.getJSON() as DocNode;
+}
+
+export const paragraph = (text?: string): DocNode =>
+  text === undefined ? { type: "paragraph" } : { type: "paragraph", content: [{ type: "text", text }] };
+
+export const doc = (...content: DocNode[]): DocNode => ({ type: "doc", content });
+
+/** The clipboard data of a synthetic paste or drop. */
+export class FakeDataTransfer {
+  private readonly data = new Map<string, string>();
+  readonly files: File[];
+  dropEffect = "none";
+  effectAllowed = "all";
+
+  constructor(data: Record<string, string> = {}, files: File[] = []) {
+    for (const [type, value] of Object.entries(data)) this.data.set(type, value);
+    this.files = files;
+  }
+
+  get types(): string[] {
+    return [...this.data.keys(), ...(this.files.length > 0 ? ["Files"] : [])];
+  }
+
+  getData(type: string): string {
+    return this.data.get(type) ?? "";
+  }
+
+  setData(type: string, value: string): void {
+    this.data.set(type, value);
+  }
+}
+
+// jsdom has no clipboard events; the editor's paste helpers create them.
+if (typeof globalThis.ClipboardEvent === "undefined") {
+  class ClipboardEventStandIn extends Event {
+    readonly clipboardData: DataTransfer | null;
+    constructor(type: string, init: EventInit & { clipboardData?: DataTransfer | null } = {}) {
+      super(type, init);
+      this.clipboardData = init.clipboardData ?? null;
+    }
+  }
+  globalThis.ClipboardEvent = ClipboardEventStandIn as unknown as typeof ClipboardEvent;
+}
+
+/** Fires a paste event at the editable element; true when the editor consumed it. */
+export function firePaste(target: Editor, data: Record<string, string>, files: File[] = []): boolean {
+  const event = new ClipboardEvent("paste", {
+    bubbles: true,
+    cancelable: true,
+    clipboardData: new FakeDataTransfer(data, files) as unknown as DataTransfer,
+  } as ClipboardEventInit);
+  target.view.dom.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
+// jsdom lays nothing out; the view's scrolling asks ranges for rectangles.
+if (typeof Range !== "undefined" && !Range.prototype.getClientRects) {
+  Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
+  Range.prototype.getBoundingClientRect = () => new DOMRect();
+}
+if (typeof document !== "undefined" && !document.elementFromPoint) {
+  document.elementFromPoint = () => null;
+}
+// jsdom only reports that it cannot scroll the window.
+if (typeof navigator !== "undefined" && navigator.userAgent.includes("jsdom")) {
+  window.scrollBy = () => {};
+}

@@ -1,0 +1,15 @@
+// What a host hands to the editor's PDF button: a suggested file name and a
+// way to capture what is to be printed.
+import type { DocNode } from "../journal/entry";
+
+export interface PdfCapture {
+  kind: "diary" | "task";
+  title: string;
+  metadata: string[];
+  document: DocNode;
+}
+
+export interface PdfSource {
+  name: () => string;
+  capture: () => Promise<PdfCapture>;
+}
