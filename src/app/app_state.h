@@ -58,9 +58,7 @@ class [[nodiscard]] StateLock {
 
   // Whether a previous holder ended abnormally.
   bool broken() const { return lock_.broken(); }
-  bool owns_lock() const { return lock_.owns_lock(); }
 
-  AppState& state() { return *state_; }
   const std::filesystem::path& vault_dir() const { return state_->vault_dir(); }
   Monitor& monitor() { return state_->monitor(); }
 
@@ -75,7 +73,6 @@ class [[nodiscard]] StateLock {
 
   // Releases the lock early; the guard must not be used afterwards.
   void unlock() { lock_.unlock(); }
-  void mark_broken() { lock_.mark_broken(); }
 
  private:
   friend class AppState;

@@ -6,9 +6,12 @@
 // each call to the UI thread and waiting for its result); the headless host
 // implements it with scripted answers for tests.
 //
-// Every method may be called from any thread except the UI thread, and any
-// number of them at once. Methods that wait (dialogs, links, the clipboard)
-// wait as long as the desktop takes, without a time limit, unless noted.
+// Every method may be called from any thread, and any number of them at
+// once; Application::setup calls has_main_window and apply_theme on the
+// thread that runs it, which in the shell is the UI thread, so these two must
+// not wait for the UI thread when called on it. Methods that wait (dialogs,
+// links, the clipboard) wait as long as the desktop takes, without a time
+// limit, unless noted.
 #pragma once
 
 #include <filesystem>

@@ -80,10 +80,12 @@ bool Dispatcher::call(std::string command, json::Value args, Done done) {
 Reply Dispatcher::dispatch(json::Value args) {
   return guarded([&]() -> Reply {
     json::Value* request_value = args.find("request");
-    if (request_value == nullptr) {
-      return fail(protocol::dispatch_rejection("missing field `request`"));
-    }
-    Result<protocol::Request> decoded = protocol::decode_request(std::move(*request_value));
+    Result<protocol::Request> decoded =
+        request_value == nullptr ? Result<protocol::Request>(fail("missing field `request`"))
+                                 : protocol::decode_request(std::move(*request_value));
+    // Whatever else the call carried may hold secrets as well (a password
+    // sent under another name); the request itself is wiped by the decoder.
+    json::wipe_strings(args);
     if (!decoded) return fail(protocol::dispatch_rejection(decoded.error()));
     protocol::Request& request = decoded.value();
 

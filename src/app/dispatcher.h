@@ -39,7 +39,7 @@ class Dispatcher {
   // the host carries it to the page (the shell marshals it to the UI thread).
   // A value may hold plaintext that left the vault (attachment previews,
   // copied images): once it is written out, the host wipes its texts
-  // (desktop::wipe_strings) and the written copy.
+  // (json::wipe_strings) and the written copy.
   using Done = std::function<void(Reply)>;
   // The body of keyboard_state; runs on a worker thread.
   using KeyboardState = std::function<Reply()>;

@@ -15,6 +15,7 @@
 
 #include "app/app_state.h"
 #include "app/desktop.h"
+#include "files/test_folder.h"
 #include "json/json.h"
 #include "protocol/request.h"
 
@@ -163,21 +164,7 @@ inline protocol::Request request(std::string_view text) {
 }
 
 // A folder removed with everything in it when the test ends.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "odl-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+using ScratchDir = files::testing::TestFolder;
 
 inline std::string reply_text(const Result<json::Value>& reply) {
   return reply.ok() ? json::write(reply.value()) : "error: " + reply.error();

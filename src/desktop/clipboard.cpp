@@ -69,7 +69,7 @@ class WipeUnlessReleased {
  public:
   explicit WipeUnlessReleased(json::Value& value) : value_(&value) {}
   ~WipeUnlessReleased() {
-    if (value_ != nullptr) wipe_strings(*value_);
+    if (value_ != nullptr) json::wipe_strings(*value_);
   }
   WipeUnlessReleased(const WipeUnlessReleased&) = delete;
   WipeUnlessReleased& operator=(const WipeUnlessReleased&) = delete;
@@ -128,24 +128,6 @@ Result<json::Value> clipboard_image_files(app::Desktop& desktop) {
   }
   wipe_on_failure.release();
   return answer;
-}
-
-void wipe_strings(json::Value& value) {
-  std::vector<json::Value*> pending{&value};
-  while (!pending.empty()) {
-    json::Value* current = pending.back();
-    pending.pop_back();
-    if (current->is_string()) {
-      wipe(current->as_string());
-    } else if (current->is_array()) {
-      for (json::Value& item : current->as_array()) pending.push_back(&item);
-    } else if (current->is_object()) {
-      for (json::Member& member : current->as_object()) {
-        wipe(member.first);
-        pending.push_back(&member.second);
-      }
-    }
-  }
 }
 
 }  // namespace odl::desktop

@@ -38,11 +38,7 @@ std::optional<std::string_view> sniff_image_type(const std::uint8_t* data, std::
 // are wiped. File bytes only ever live in buffers wiped on release.
 //
 // The answer holds copies of the images: once it has been written out, pass
-// it to wipe_strings.
+// it to json::wipe_strings.
 Result<json::Value> clipboard_image_files(app::Desktop& desktop);
-
-// Overwrites every string in `value` (keys included) with zeros, whole
-// capacity, and empties them.
-void wipe_strings(json::Value& value);
 
 }  // namespace odl::desktop

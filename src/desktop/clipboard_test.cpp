@@ -164,7 +164,7 @@ TEST_F(ClipboardImageFiles, AllFilesTogetherAtMost25MiB) {
 
 TEST(WipeStrings, EmptiesEveryStringInTheTree) {
   json::Value value = json::Array{image(std::string(100, 'x'), "image/png"), json::Value("y")};
-  wipe_strings(value);
+  json::wipe_strings(value);
   const auto& items = value.as_array();
   EXPECT_EQ(items[0].find("data"), nullptr);  // keys are wiped too
   EXPECT_TRUE(items[0].as_object()[0].second.as_string().empty());

@@ -1,145 +1,21 @@
 // The headless host driven over pipes, as the end-to-end tests drive it.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/test_fakes.h"
-#include "json/json.h"
+#include "headless/test_host.h"
 
 namespace odl::headless {
 namespace {
 
 using namespace std::chrono_literals;
 
-// build/odl-headless as a child process with XDG_DATA_HOME in a scratch folder.
-class HostProcess {
- public:
-  HostProcess() {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
-    const std::string data = (dir_.path() / "data").string();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in[0], STDIN_FILENO);
-      ::dup2(out[1], STDOUT_FILENO);
-      ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-      ::execl(ODL_HEADLESS_BINARY, ODL_HEADLESS_BINARY, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(in[0]);
-    ::close(out[1]);
-    to_host_ = in[1];
-    from_host_ = out[0];
-  }
-  ~HostProcess() {
-    close_input();
-    if (pid_ > 0 && !exited_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    ::close(from_host_);
-  }
-
-  std::filesystem::path app_data() const { return dir_.path() / "data" / "odl.journal"; }
-
-  void send(std::string_view line) {
-    std::string text(line);
-    text += '\n';
-    ASSERT_EQ(::write(to_host_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  // Sends {"id":id,"command":"dispatch","args":{"request":REQUEST}}.
-  void dispatch(int id, std::string_view request) {
-    send(R"({"id":)" + std::to_string(id) + R"(,"command":"dispatch","args":{"request":)" +
-         std::string(request) + "}}");
-  }
-  void close_input() {
-    if (to_host_ >= 0) ::close(to_host_);
-    to_host_ = -1;
-  }
-
-  // The next line from the host; nullopt at its end or after the time limit.
-  std::optional<std::string> line(std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (true) {
-      if (std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-        std::string text = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return text;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left <= 0ms) return std::nullopt;
-      pollfd fd{from_host_, POLLIN, 0};
-      if (::poll(&fd, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
-      char chunk[4096];
-      const ssize_t count = ::read(from_host_, chunk, sizeof chunk);
-      if (count <= 0) return std::nullopt;
-      buffer_.append(chunk, static_cast<std::size_t>(count));
-    }
-  }
-
-  // The reply line of call `id`, keeping every other line for later.
-  std::string reply(int id, std::chrono::milliseconds limit = 10s) {
-    const std::string prefix = R"({"id":)" + std::to_string(id) + ",";
-    for (auto it = seen_.begin(); it != seen_.end(); ++it) {
-      if (it->starts_with(prefix)) {
-        std::string found = *it;
-        seen_.erase(it);
-        return found;
-      }
-    }
-    while (std::optional<std::string> next = line(limit)) {
-      if (next->starts_with(prefix)) return *next;
-      seen_.push_back(*next);
-    }
-    return "<no reply to " + std::to_string(id) + ">";
-  }
-  // Event lines seen so far (and any that arrive within `settle`).
-  std::vector<std::string> events(std::chrono::milliseconds settle = 0ms) {
-    while (std::optional<std::string> next = line(settle)) seen_.push_back(*next);
-    std::vector<std::string> found;
-    std::erase_if(seen_, [&](const std::string& l) {
-      if (!l.starts_with(R"({"event":)")) return false;
-      found.push_back(l);
-      return true;
-    });
-    return found;
-  }
-  // Waits for the process to end; its exit status, or -1 past the limit.
-  int wait_exit(std::chrono::milliseconds limit = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return -1;
-  }
-
- private:
-  app::testing::ScratchDir dir_;
-  pid_t pid_ = -1;
-  int to_host_ = -1;
-  int from_host_ = -1;
-  bool exited_ = false;
-  std::string buffer_;
-  std::vector<std::string> seen_;
-};
+using odl::headless::testing::HostProcess;
 
 std::string ok(int id, std::string_view value) {
   return R"({"id":)" + std::to_string(id) + R"(,"ok":)" + std::string(value) + "}";
@@ -186,7 +62,7 @@ TEST(HeadlessHost, GateOrderWhileLocked) {
     host.dispatch(++id, c.request);
     EXPECT_EQ(host.reply(id), c.value ? ok(id, *c.value) : error(id, c.error));
   }
-  EXPECT_TRUE(host.events(50ms).empty());
+  EXPECT_TRUE(host.take_events(50ms).empty());
   host.close_input();
   EXPECT_EQ(host.wait_exit(), 0);
 }
@@ -216,7 +92,7 @@ TEST(HeadlessHost, TouchIsAnsweredWhileAnotherRequestHoldsTheLock) {
   // The window's close button while the lock is held: cancelled, and the page is asked.
   host.send(R"({"id":5,"command":"close-window"})");
   EXPECT_EQ(host.reply(5), ok(5, "false"));
-  EXPECT_EQ(host.events(), std::vector<std::string>{R"({"event":"close-request","payload":null})"});
+  EXPECT_EQ(host.take_events(), std::vector<std::string>{R"({"event":"close-request","payload":null})"});
 
   EXPECT_EQ(host.reply(3, 200ms), "<no reply to 3>");
   host.send(R"({"id":6,"command":"hold-window","hold":false})");
@@ -228,13 +104,13 @@ TEST(HeadlessHost, ManualLockEmitsVaultLocked) {
   HostProcess host;
   host.dispatch(1, R"({"type":"lock","automatic":true})");
   EXPECT_EQ(host.reply(1), ok(1, "false"));
-  EXPECT_TRUE(host.events(50ms).empty()) << "nothing pending: nothing locked, nothing emitted";
+  EXPECT_TRUE(host.take_events(50ms).empty()) << "nothing pending: nothing locked, nothing emitted";
   host.dispatch(2, R"({"type":"lock"})");
   EXPECT_EQ(host.reply(2), ok(2, "true"));
-  EXPECT_EQ(host.events(50ms), std::vector<std::string>{R"({"event":"vault-locked","payload":null})"});
+  EXPECT_EQ(host.take_events(50ms), std::vector<std::string>{R"({"event":"vault-locked","payload":null})"});
   host.dispatch(3, R"(["lock"])");
   EXPECT_EQ(host.reply(3), ok(3, "true"));
-  EXPECT_EQ(host.events(50ms).size(), 1u) << "every manual lock emits";
+  EXPECT_EQ(host.take_events(50ms).size(), 1u) << "every manual lock emits";
 }
 
 TEST(HeadlessHost, MalformedLinesGetTheErrorLineAndTheHostGoesOn) {
@@ -283,7 +159,7 @@ TEST(HeadlessHost, ClosingTheWindowWhileLockedAndIdleEndsTheHost) {
   host.send(R"({"id":1,"command":"close-window"})");
   EXPECT_EQ(host.reply(1), ok(1, "true"));
   EXPECT_EQ(host.wait_exit(), 0);
-  EXPECT_TRUE(host.events().empty());
+  EXPECT_TRUE(host.take_events().empty());
 }
 
 TEST(HeadlessHost, CloseRequestDestroysTheWindowAndEndsTheHost) {

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "core/secret.h"
-#include "desktop/clipboard.h"
 #include "json/json.h"
 
 namespace odl::headless {
@@ -40,7 +39,7 @@ void Output::line(json::Value&& object) {
   // Replies may carry plaintext that left the vault (attachment previews,
   // copied images): wipe every copy once it is written.
   wipe(text);
-  desktop::wipe_strings(object);
+  json::wipe_strings(object);
 }
 
 }  // namespace odl::headless

@@ -1,6 +1,7 @@
 // For tests: build/odl-headless as a child process with its own data folder,
-// driven one request at a time. Its standard error is kept, so a test can
-// show that nothing was written there.
+// driven one request at a time (call) or with several in flight (dispatch,
+// then reply). Its standard error is kept, so a test can show that nothing
+// was written there.
 //
 // A test target that includes this calls odl_uses_headless_host(<target>) in
 // its CMakeLists, which defines ODL_HEADLESS_BINARY.
@@ -68,29 +69,45 @@ class HostProcess {
   // compact JSON, or "error: " and its text.
   std::string call(std::string_view request) {
     const int id = ++last_id_;
-    std::string line = R"({"id":)" + std::to_string(id) + R"(,"command":"dispatch","args":{"request":)" +
-                       std::string(request) + "}}\n";
-    if (::write(to_host_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "<not sent>";
-    const std::string prefix = R"({"id":)" + std::to_string(id) + ",";
-    while (std::optional<std::string> next = read_line()) {
-      if (!next->starts_with(prefix)) {
-        events_.push_back(*next);
-        continue;
-      }
-      Result<json::Value> reply = json::parse(*next);
-      if (!reply.ok()) return "<unreadable reply " + *next + ">";
-      if (const json::Value* value = reply->find("ok")) return json::write(*value);
-      if (const json::Value* text = reply->find("error"); text && text->is_string()) {
-        return "error: " + text->as_string();
-      }
-      return "<odd reply " + *next + ">";
+    if (!dispatch(id, request)) return "<not sent>";
+    const std::string found = reply(id);
+    if (!found.starts_with("{")) return "<no reply>";
+    Result<json::Value> parsed = json::parse(found);
+    if (!parsed.ok()) return "<unreadable reply " + found + ">";
+    if (const json::Value* value = parsed->find("ok")) return json::write(*value);
+    if (const json::Value* text = parsed->find("error"); text && text->is_string()) {
+      return "error: " + text->as_string();
     }
-    return "<no reply>";
+    return "<odd reply " + found + ">";
+  }
+
+  // Sends {"id":id,"command":"dispatch","args":{"request":REQUEST}} and
+  // returns at once, so that several calls can be in flight.
+  bool dispatch(int id, std::string_view request) {
+    return send(R"({"id":)" + std::to_string(id) + R"(,"command":"dispatch","args":{"request":)" +
+                std::string(request) + "}}");
+  }
+
+  // The whole reply line of call `id`; every other line is kept for later.
+  std::string reply(int id, std::chrono::milliseconds limit = kLineLimit) {
+    const std::string prefix = R"({"id":)" + std::to_string(id) + ",";
+    for (auto it = seen_.begin(); it != seen_.end(); ++it) {
+      if (it->starts_with(prefix)) {
+        std::string found = std::move(*it);
+        seen_.erase(it);
+        return found;
+      }
+    }
+    while (std::optional<std::string> next = line(limit)) {
+      if (next->starts_with(prefix)) return *next;
+      seen_.push_back(*next);
+    }
+    return "<no reply to " + std::to_string(id) + ">";
   }
 
   // Sends one raw line (a newline is added).
-  bool send(std::string_view line) {
-    std::string text(line);
+  bool send(std::string_view text_line) {
+    std::string text(text_line);
     text += '\n';
     return ::write(to_host_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   }
@@ -101,50 +118,26 @@ class HostProcess {
     const int id = ++last_id_;
     const std::string value = answer ? json::write(json::Value(answer->string())) : "null";
     if (!send(R"({"id":)" + std::to_string(id) + R"(,"command":"dialog","answer":)" + value + "}")) return false;
-    const std::string prefix = R"({"id":)" + std::to_string(id) + ",";
-    while (std::optional<std::string> next = read_line()) {
-      if (next->starts_with(prefix)) return true;
-      events_.push_back(*next);
-    }
-    return false;
+    return reply(id).starts_with("{");
   }
 
-  // The event lines seen so far; they are forgotten.
-  std::vector<std::string> take_events() { return std::exchange(events_, {}); }
-
-  // Ends the host: closes its input and waits for it. Its exit status.
-  int finish() {
-    if (to_host_ >= 0) ::close(to_host_);
-    to_host_ = -1;
-    if (pid_ <= 0 || exited_) return status_;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        exited_ = true;
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return status_;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    exited_ = true;
-    return status_ = -1;
+  // The event lines read so far (whole lines already received included), and
+  // any that arrive within `settle`; they are forgotten.
+  std::vector<std::string> take_events(std::chrono::milliseconds settle = std::chrono::milliseconds(0)) {
+    while (std::optional<std::string> next = line(settle)) seen_.push_back(*next);
+    std::vector<std::string> found;
+    std::erase_if(seen_, [&](const std::string& l) {
+      if (!l.starts_with(R"({"event":)")) return false;
+      found.push_back(l);
+      return true;
+    });
+    return found;
   }
 
-  // What the host wrote on its standard error; call after finish().
-  std::string standard_error() {
-    std::string text;
-    char chunk[4096];
-    ssize_t count;
-    while ((count = ::read(errors_, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(count));
-    return text;
-  }
-
- private:
-  std::optional<std::string> read_line() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // The next line the host writes that was not kept for later; nullopt at
+  // its end or past the limit.
+  std::optional<std::string> line(std::chrono::milliseconds limit = kLineLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
       if (std::size_t end = buffer_.find('\n'); end != std::string::npos) {
         std::string text = buffer_.substr(0, end);
@@ -163,6 +156,53 @@ class HostProcess {
     }
   }
 
+  // Closes the host's input: it ends once the calls in flight have answered.
+  void close_input() {
+    if (to_host_ >= 0) ::close(to_host_);
+    to_host_ = -1;
+  }
+
+  // Waits for the host to end by itself; its exit status, or -1 past the limit.
+  int wait_exit(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    if (pid_ <= 0) return -1;
+    if (exited_) return status_;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        exited_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return status_;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return -1;
+  }
+
+  // Ends the host: closes its input and waits for it (killing it past ten
+  // seconds). Its exit status.
+  int finish() {
+    close_input();
+    if (pid_ <= 0 || exited_) return status_;
+    if (wait_exit() >= 0) return status_;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    exited_ = true;
+    return status_ = -1;
+  }
+
+  // What the host wrote on its standard error; call after finish().
+  std::string standard_error() {
+    std::string text;
+    char chunk[4096];
+    ssize_t count;
+    while ((count = ::read(errors_, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(count));
+    return text;
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kLineLimit{20000};
+
   files::testing::TestFolder dir_;
   pid_t pid_ = -1;
   int to_host_ = -1;
@@ -172,7 +212,7 @@ class HostProcess {
   int status_ = -1;
   int last_id_ = 0;
   std::string buffer_;
-  std::vector<std::string> events_;
+  std::vector<std::string> seen_;  // lines read but not yet asked for
 };
 
 }  // namespace odl::headless::testing

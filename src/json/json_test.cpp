@@ -339,6 +339,24 @@ TEST(Write, CompactInStoredOrder) {
   EXPECT_EQ(write(Value(Array{})), "[]");
 }
 
+TEST(Write, LongTextsComeOutWholeAcrossEveryGrowth) {
+  // Pieces of every length up to a few kilobytes, with escapes, so the text
+  // grows many times, by small and by large steps.
+  Array items;
+  std::string expected = "[";
+  for (std::size_t size = 0; size < 3000; size += 7) {
+    std::string piece(size, 'x');
+    if (size > 0) piece[size / 2] = '\n';
+    if (size > 0) expected += ',';
+    expected += '"' + (size > 0 ? piece.substr(0, size / 2) + "\\n" + piece.substr(size / 2 + 1) : "") + '"';
+    items.push_back(Value(std::move(piece)));
+  }
+  expected += ']';
+  EXPECT_EQ(write(Value(std::move(items))), expected);
+  const std::string big(1 << 20, 'b');
+  EXPECT_EQ(write(Value(big)), '"' + big + '"');
+}
+
 TEST(RoundTrip, CompactTextsComeBackUnchanged) {
   const char* texts[] = {
       R"([0,1,-1,18446744073709551615,-9223372036854775808])",

@@ -1,6 +1,9 @@
 #include "json/value.h"
 
 #include <algorithm>
+#include <vector>
+
+#include "core/secret.h"
 
 namespace odl::json {
 
@@ -153,6 +156,24 @@ void sort_keys(Value& root) {
       std::stable_sort(members.begin(), members.end(),
                        [](const Member& x, const Member& y) { return x.first < y.first; });
       for (auto& m : members) pending.push_back(&m.second);
+    }
+  }
+}
+
+void wipe_strings(Value& root) {
+  std::vector<Value*> pending{&root};
+  while (!pending.empty()) {
+    Value* v = pending.back();
+    pending.pop_back();
+    if (v->is_string()) {
+      wipe(v->as_string());
+    } else if (v->is_array()) {
+      for (auto& item : v->as_array()) pending.push_back(&item);
+    } else if (v->is_object()) {
+      for (auto& m : v->as_object()) {
+        wipe(m.first);
+        pending.push_back(&m.second);
+      }
     }
   }
 }

@@ -116,4 +116,9 @@ class Value {
 // records the back end answers go through this before they are written.
 void sort_keys(Value& value);
 
+// Overwrites every string in the tree, object keys included, with zeros over
+// its whole capacity and empties it. For values that held secrets: decoded
+// requests, replies once they are written out.
+void wipe_strings(Value& value);
+
 }  // namespace odl::json

@@ -90,6 +90,21 @@ Value chain(int depth) {
   return v;
 }
 
+TEST(WipeStrings, EmptiesEveryStringAndKeyAndLeavesTheRest) {
+  Value v(Object{{"secret", "a password that is long enough"},
+                 {"list", Value(Array{"x", 7, Value(Object{{"k", "v"}}), nullptr, true})}});
+  wipe_strings(v);
+  EXPECT_EQ(write(v), R"({"":"","":["",7,{"":""},null,true]})");
+
+  // Far deeper than anything parsed, without recursion.
+  Value deep = chain(1'000'000);
+  wipe_strings(deep);
+  const std::string text = write(deep);
+  EXPECT_TRUE(text.starts_with(R"({"":[{"":[)"));
+  EXPECT_NE(text.find(R"([""])"), std::string::npos);
+  EXPECT_EQ(text.find_first_of("kl"), std::string::npos);
+}
+
 TEST(Value, VeryDeepTreesAreCopiedComparedWrittenAndDestroyed) {
   constexpr int kDepth = 1'000'000;
   Value deep = chain(kDepth);

@@ -1,16 +1,65 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/secret.h"
 #include "json/json.h"
 
 namespace odl::json {
 
 namespace {
 
-void write_string(std::string& out, std::string_view s) {
+// The text being written. Replies may carry secrets (recovery keys,
+// attachment previews, copied images), and a std::string that grows by
+// itself frees its earlier buffers as they are; this one grows by hand and
+// wipes every buffer it leaves behind. The finished text is the caller's to
+// wipe.
+class Out {
+ public:
+  Out& operator+=(char c) {
+    make_room(1);
+    text_.push_back(c);
+    return *this;
+  }
+  Out& operator+=(std::string_view piece) { return append(piece); }
+  Out& append(std::string_view piece) {
+    make_room(piece.size());
+    text_.append(piece);
+    return *this;
+  }
+  Out& append(const char* data, std::size_t size) { return append(std::string_view(data, size)); }
+  Out& append(const char* begin, const char* end) {
+    return append(std::string_view(begin, static_cast<std::size_t>(end - begin)));
+  }
+  Out& append(std::string_view piece, std::size_t at, std::size_t size) {
+    return append(piece.substr(at, size));
+  }
+  Out& append(std::size_t count, char c) {
+    make_room(count);
+    text_.append(count, c);
+    return *this;
+  }
+
+  std::string take() { return std::move(text_); }
+
+ private:
+  void make_room(std::size_t more) {
+    if (text_.capacity() - text_.size() >= more) return;
+    std::string bigger;
+    bigger.reserve(std::max(text_.capacity() * 2, text_.size() + more));
+    bigger.append(text_);
+    wipe(text_);
+    text_ = std::move(bigger);
+  }
+
+  std::string text_;
+};
+
+void write_string(Out& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t plain = 0;  // start of the bytes not yet copied
@@ -40,7 +89,7 @@ void write_string(std::string& out, std::string_view s) {
 // The shortest digits that read back to `d`, laid out as plain decimal for
 // magnitudes from 1e-5 up to below 1e16 (whole values get ".0") and as
 // d.ddde±x otherwise.
-void write_float(std::string& out, double d) {
+void write_float(Out& out, double d) {
   if (!std::isfinite(d)) {
     out += "null";
     return;
@@ -90,13 +139,13 @@ void write_float(std::string& out, double d) {
 }
 
 template <class I>
-void write_integer(std::string& out, I i) {
+void write_integer(Out& out, I i) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, i);
   out.append(buf, r.ptr);
 }
 
-void write_scalar(std::string& out, const Value& v) {
+void write_scalar(Out& out, const Value& v) {
   switch (v.kind()) {
     case Kind::null: out += "null"; break;
     case Kind::boolean: out += v.as_bool() ? "true" : "false"; break;
@@ -112,7 +161,7 @@ void write_scalar(std::string& out, const Value& v) {
 }  // namespace
 
 std::string write(const Value& value) {
-  std::string out;
+  Out out;
   // The containers being written and the index of their next item.
   struct Open {
     const Value* container;
@@ -156,7 +205,7 @@ std::string write(const Value& value) {
       start(members[i].second);
     }
   }
-  return out;
+  return out.take();
 }
 
 }  // namespace odl::json

@@ -128,25 +128,6 @@ odl::Status read_value(json::Value& value, json::Value& out) {
   return {};
 }
 
-void wipe_texts(json::Value& value) {
-  switch (value.kind()) {
-    case json::Kind::string:
-      wipe(value.as_string());
-      break;
-    case json::Kind::array:
-      for (json::Value& element : value.as_array()) wipe_texts(element);
-      break;
-    case json::Kind::object:
-      for (json::Member& member : value.as_object()) {
-        wipe(member.first);
-        wipe_texts(member.second);
-      }
-      break;
-    default:
-      break;
-  }
-}
-
 Content Content::of(json::Value& value) {
   if (value.is_array()) return of_elements(value.as_array());
   std::vector<json::Member*> members;

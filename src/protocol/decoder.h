@@ -53,9 +53,6 @@ odl::Status read_value(json::Value& value, std::int64_t& out);                //
 odl::Status read_value(json::Value& value, std::vector<std::string>& out);    // "a sequence"
 odl::Status read_value(json::Value& value, json::Value& out);                 // anything
 
-// Overwrites every text left in `value` (keys included) with zeros.
-void wipe_texts(json::Value& value);
-
 // What an absent field means.
 enum class Omit {
   never,           // refused: "missing field", or a short array

@@ -202,7 +202,7 @@ Result<Request> decode(json::Value& request) {
 
 Result<Request> decode_request(json::Value&& request) {
   Result<Request> decoded = decode(request);
-  wipe_texts(request);
+  json::wipe_strings(request);
   return decoded;
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/vault_status.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "crypto/encoding.h"
 #include "crypto/manifest.h"
 #include "crypto/recovery_key.h"
@@ -57,11 +58,7 @@ Status build_staged_vault(const fs::path& staging, const crypto::Manifest& manif
 }  // namespace
 
 bool is_long_enough(std::string_view password) {
-  std::size_t characters = 0;
-  for (const char c : password) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++characters;  // not a continuation byte
-  }
-  return characters >= kMinPasswordLength;
+  return text::count_scalar_values(password) >= kMinPasswordLength;
 }
 
 Result<CreatedVault> create_vault(const fs::path& vault_dir, std::string_view password,
