@@ -1,0 +1,198 @@
+#include "shell/shell.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+#include <utility>
+
+#include "app/appearance.h"
+#include "desktop/clipboard.h"
+#include "desktop/dialogs.h"
+#include "desktop/link.h"
+#include "handlers/handlers.h"
+#include "shell/assets.h"
+#include "shell/clipboard.h"
+#include "shell/file_dialog.h"
+#include "shell/web_context.h"
+
+namespace odl::shell {
+namespace {
+
+// The back end with the handlers of every area; the session lock is asked
+// of logind and no keyboard layout is known yet (keyboard_state answers null).
+app::SetupOptions backend_options() {
+  app::SetupOptions options;
+  options.registry = handlers::all();
+  return options;
+}
+
+// Waits on a worker for work that the UI thread finishes later, through a
+// callback (dialogs, the clipboard).
+template <class T, class Start>
+T await_ui(UiThread& ui, Start start) {
+  auto promise = std::make_shared<std::promise<T>>();
+  std::future<T> result = promise->get_future();
+  ui.post([start = std::move(start), promise]() mutable {
+    start([promise](T value) { promise->set_value(std::move(value)); });
+  });
+  return result.get();
+}
+
+}  // namespace
+
+Shell::Shell(AppContext context, ShellOptions options)
+    : context_(std::move(context)),
+      options_(options),
+      commands_(context_.commands),
+      bridge_(ui_, [this](PageCall call, PageReply reply) { commands_.handle(std::move(call), std::move(reply)); }) {}
+
+Shell::~Shell() {
+  window_.reset();
+  if (content_ != nullptr) g_object_unref(content_);
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+  if (application_ != nullptr) g_object_unref(application_);
+}
+
+void Shell::fatal(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  _exit(1);
+}
+
+int Shell::run() {
+  g_set_prgname(context_.product_name.c_str());
+  g_set_application_name(context_.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) fatal("Не удалось запустить odl: cannot open display");
+
+  application_ = gtk_application_new(context_.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  g_signal_connect(application_, "startup", G_CALLBACK(&Shell::on_startup), this);
+  g_signal_connect(application_, "activate", G_CALLBACK(&Shell::on_activate), this);
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(application_), nullptr, &error)) {
+    std::string message = std::string("Не удалось запустить odl: ") + error->message;
+    g_error_free(error);
+    fatal(message);
+  }
+  // The command line is never handed over: a second launch only activates
+  // the running instance, which ignores how it was started.
+  return g_application_run(G_APPLICATION(application_), 0, nullptr);
+}
+
+void Shell::on_startup(GApplication*, gpointer data) { static_cast<Shell*>(data)->start(); }
+
+void Shell::start() {
+  web_context_ = make_web_context(context_.csp, options_.automation);
+  if (options_.automation) {
+    g_signal_connect(web_context_, "automation-started", G_CALLBACK(&Shell::on_automation_started), this);
+  }
+  content_ = webkit_user_content_manager_new();
+
+  WindowSetup setup;
+  setup.config = &context_.window;
+  setup.context = web_context_;
+  setup.content = content_;
+  setup.automation = options_.automation;
+  if (options_.dev_server) {
+    setup.url = context_.dev_url;
+    setup.origin = origin_of(context_.dev_url).value_or(context_.dev_url);
+  } else {
+    setup.url = app_url(context_.window.url);
+    setup.origin = std::string(kAppOrigin);
+  }
+  if (Status attached = bridge_.attach(content_, setup.origin); !attached.ok()) {
+    fatal("Не удалось запустить odl: " + attached.error());
+  }
+  window_ = std::make_unique<MainWindow>(application_, setup);
+
+  // The page's calls are handled on this thread, so none is taken before
+  // the back end below exists.
+  Result<std::unique_ptr<app::Application>> backend = app::Application::setup(*this, backend_options());
+  if (!backend.ok()) fatal(backend.error());
+  backend_ = std::move(backend).value();
+  app::Application* back = backend_.get();
+  window_->set_close_rule([back] { return back->close_requested(); });
+  commands_.set_target([back](std::string command, json::Value args, app::Dispatcher::Done done) {
+    return back->dispatcher().call(std::move(command), std::move(args), std::move(done));
+  });
+}
+
+void Shell::on_activate(GApplication*, gpointer data) {
+  auto* self = static_cast<Shell*>(data);
+  if (!self->activated_) {
+    self->activated_ = true;  // our own launch: the window shows when the page is ready
+    return;
+  }
+  // A later launch. A window that the page has not shown yet stays hidden;
+  // it appears, focused, once the page is ready.
+  if (self->window_ && self->window_->visible()) self->window_->present();
+}
+
+void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "odl");
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&Shell::on_automation_web_view), data);
+}
+
+WebKitWebView* Shell::on_automation_web_view(WebKitAutomationSession*, gpointer data) {
+  auto* self = static_cast<Shell*>(data);
+  // The driver attaches to the one window; it never gets a second.
+  return self->window_ && self->window_->alive() ? self->window_->view() : nullptr;
+}
+
+void Shell::emit(const std::string& event, json::Value payload) {
+  ui_.post([this, event, payload = std::move(payload)] {
+    if (window_ && window_->alive()) Bridge::deliver(window_->view(), event, payload);
+  });
+}
+
+bool Shell::has_main_window() {
+  return ui_.call([this] { return window_ && window_->alive(); });
+}
+
+bool Shell::show_main_window() {
+  return ui_.call([this] {
+    if (!window_ || !window_->alive()) return false;
+    window_->present();
+    return true;
+  });
+}
+
+void Shell::destroy_main_window() {
+  ui_.call([this] {
+    if (window_) window_->destroy();
+  });
+}
+
+Status Shell::apply_theme(app::Theme theme) {
+  return ui_.call([this, theme]() -> Status {
+    if (!window_ || !window_->alive()) return fail(std::string(app::kNoWindowText));
+    window_->apply_theme(theme);
+    return ok_status();
+  });
+}
+
+Result<std::optional<std::filesystem::path>> Shell::run_dialog(const app::DialogRequest& request) {
+  if (ui_.is_current()) return fail(std::string(desktop::kNotLocalPathText));  // would wait on itself
+  return await_ui<DialogResult>(ui_, [request](auto done) { show_file_dialog(request, std::move(done)); });
+}
+
+Status Shell::open_link(const std::string& url) {
+  return ui_.call([&url]() -> Status {
+    GError* error = nullptr;
+    if (!gtk_show_uri_on_window(nullptr, url.c_str(), GDK_CURRENT_TIME, &error)) {
+      g_error_free(error);
+      return fail(std::string(desktop::kLinkLaunchText));
+    }
+    return ok_status();
+  });
+}
+
+Result<std::optional<std::vector<std::filesystem::path>>> Shell::clipboard_files() {
+  if (ui_.is_current()) return fail(std::string(desktop::kClipboardReadText));  // would wait on itself
+  return await_ui<ClipboardFiles>(ui_, [](auto done) { read_clipboard_files(std::move(done)); });
+}
+
+}  // namespace odl::shell

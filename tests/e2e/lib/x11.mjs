@@ -1,0 +1,100 @@
+// The X display as a person sees it: which windows are mapped, their size,
+// their pixels, and what the window manager does with them.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { parseXwd } from './xwd.mjs';
+
+const exec = promisify(execFile);
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` until it answers something truthy, or fails after `ms`.
+export async function waitFor(what, probe, ms = 15000, every = 50) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(every);
+  }
+}
+
+async function run(command, args) {
+  try {
+    const { stdout } = await exec(command, args, { encoding: 'utf8' });
+    return stdout;
+  } catch (error) {
+    if (error.code === 'ENOENT') throw new Error(`${command} is missing (scripts/setup installs it)`);
+    return error.stdout ?? '';  // xdotool search answers 1 when nothing matches
+  }
+}
+
+const ids = (text) => text.split('\n').map((line) => line.trim()).filter(Boolean).map(Number);
+
+// The windows of a process (by _NET_WM_PID) that are mapped on screen.
+export async function visibleWindowsOf(pid) {
+  return ids(await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', String(pid), '.*']));
+}
+
+// The mapped top-level windows with this exact title.
+export async function visibleWindowsTitled(title) {
+  const found = ids(await run('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`]));
+  return found;
+}
+
+export async function windowPid(wid) {
+  return Number((await run('xdotool', ['getwindowpid', String(wid)])).trim());
+}
+
+export async function mapState(wid) {
+  const info = await run('xwininfo', ['-id', String(wid)]);
+  return /Map State: (\w+)/.exec(info)?.[1];
+}
+
+export async function size(wid) {
+  const info = await run('xwininfo', ['-id', String(wid)]);
+  return { width: Number(/Width: (\d+)/.exec(info)[1]), height: Number(/Height: (\d+)/.exec(info)[1]) };
+}
+
+// The size a window settles at after a change from `before`: the first size
+// that differs from it and then holds for a while.
+export async function settledSize(wid, before, ms = 10000) {
+  const end = Date.now() + ms;
+  let last = null;
+  let since = Date.now();
+  for (;;) {
+    const now = await size(wid);
+    const moved = now.width !== before.width || now.height !== before.height;
+    if (!last || now.width !== last.width || now.height !== last.height) since = Date.now();
+    last = now;
+    if (moved && Date.now() - since >= 300) return now;
+    if (Date.now() > end) return now;
+    await sleep(50);
+  }
+}
+
+export async function minimumSizeHint(wid) {
+  const text = await run('xprop', ['-id', String(wid), 'WM_NORMAL_HINTS']);
+  const match = /minimum size: (\d+) by (\d+)/.exec(text);
+  return match ? { width: Number(match[1]), height: Number(match[2]) } : null;
+}
+
+// The window that the window manager holds active (_NET_ACTIVE_WINDOW), or
+// NaN when none is.
+export async function activeWindow() {
+  return Number((await run('xdotool', ['getactivewindow'])).trim() || NaN);
+}
+
+// Asks the window manager to resize, to iconify, to close the window the
+// way its buttons would.
+export const resize = (wid, width, height) => run('xdotool', ['windowsize', String(wid), String(width), String(height)]);
+export const minimize = (wid) => run('xdotool', ['windowminimize', String(wid)]);
+export const requestClose = (wid) => run('wmctrl', ['-i', '-c', `0x${wid.toString(16)}`]);
+
+// The colour of one pixel of a window's content, as [r, g, b].
+export async function pixel(wid, x, y) {
+  const { stdout } = await exec('xwd', ['-silent', '-id', String(wid)], { encoding: 'buffer', maxBuffer: 64 << 20 });
+  return parseXwd(stdout).pixel(x, y);
+}
+
+export const hex = ([r, g, b]) => `#${[r, g, b].map((v) => v.toString(16).padStart(2, '0')).join('')}`;
