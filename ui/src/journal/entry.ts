@@ -90,3 +90,22 @@ export function hasDocumentContent(node: DocNode): boolean {
   }
   return (node.content ?? []).some(hasDocumentContent);
 }
+
+const whiteSpaceRun = /\p{White_Space}+/u;
+
+/**
+ * The words of a document: the non-empty pieces of each text node's text when
+ * split at runs of Unicode white space, summed over the whole tree.
+ */
+export function wordCount(node: DocNode): number {
+  let count = 0;
+  if (typeof node.text === "string") {
+    for (const piece of node.text.split(whiteSpaceRun)) {
+      if (piece !== "") count += 1;
+    }
+  }
+  for (const child of node.content ?? []) {
+    count += wordCount(child);
+  }
+  return count;
+}

@@ -1,6 +1,7 @@
 import { useEffect, useState, useSyncExternalStore } from "react";
 import { inApp, listen, type Unlisten } from "../core/bridge";
 import { uiTexts } from "../core/texts";
+import { ExportModal } from "../journal/ExportModal";
 import { StartScreen } from "../screens/StartScreen";
 import { RestoreModal } from "../settings/RestoreModal";
 import { SettingsModal } from "../settings/SettingsModal";
@@ -111,6 +112,7 @@ export function App() {
           onClose={() => store.closeModal()}
         />
       )}
+      {shell.openModal === "export" && <ExportModal store={store} busy={shell.busy} />}
     </div>
   );
 }

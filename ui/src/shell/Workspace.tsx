@@ -1,6 +1,6 @@
 import { useState, type CSSProperties } from "react";
 import type { DiaryState } from "../journal/diaryStore";
-import { DiaryPlaceholder } from "../journal/DiaryPlaceholder";
+import { DiaryView } from "../journal/DiaryView";
 import { PlannerPlaceholder } from "../planner/PlannerPlaceholder";
 import { keyboardWidthOf } from "../settings/uiSettings";
 import type { ShellState, ShellStore } from "./shellStore";
@@ -40,12 +40,7 @@ export function Workspace({ store, shell, diary }: WorkspaceProps) {
       {planner ? (
         <PlannerPlaceholder collapsed={!shell.navOpen} onExpand={expand} onDiary={() => void store.showDiary()} />
       ) : (
-        <DiaryPlaceholder
-          collapsed={!shell.navOpen}
-          onExpand={expand}
-          onPlanner={() => void store.showPlanner()}
-          onNewEntry={() => void store.diary.createEntry()}
-        />
+        <DiaryView store={store} shell={shell} diary={diary} />
       )}
     </div>
   );

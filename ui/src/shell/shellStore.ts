@@ -168,6 +168,8 @@ export class ShellStore extends Store<ShellState> implements DiaryHost {
   /** What follows every unlock, confirmed recovery key or start with an open vault. */
   async afterUnlock(): Promise<void> {
     const epoch = this.epoch;
+    // The user may open or create an entry while these reads run; then theirs wins.
+    const switchCounter = this.switchCounter;
     const settings = toUiSettings(await sendRequest("settings"));
     if (this.epoch !== epoch) {
       return;
@@ -183,14 +185,16 @@ export class ShellStore extends Store<ShellState> implements DiaryHost {
       return;
     }
     this.setScreen("journal");
+    const listCounter = this.listCounter;
     const answer = await sendRequest<EntrySummary[]>("list", { query: "", filter: "all", date: "", offset: 0 });
     if (this.epoch !== epoch) {
       return;
     }
     const rows = Array.isArray(answer) ? answer : [];
-    this.diary.setList(rows);
-    // The user may open or create an entry while these reads run; then theirs wins.
-    const switchCounter = this.switchCounter;
+    // A list reloaded meanwhile (after a first save, say) is newer than this one.
+    if (this.listCounter === listCounter) {
+      this.diary.setList(rows);
+    }
     let entry: Entry | null = null;
     if (typeof settings.lastEntry === "string" && settings.lastEntry !== "") {
       try {
@@ -293,8 +297,13 @@ export class ShellStore extends Store<ShellState> implements DiaryHost {
   /** Merges a change into the settings copy at once and stores the whole object; nobody waits. */
   saveSettingsPatch(patch: Partial<UiSettings>): void {
     const epoch = this.epoch;
+    this.patchSettings(patch).catch((error: unknown) => this.showError(error, epoch));
+  }
+
+  /** The same for a caller that waits: rejects with the failure and shows nothing itself. */
+  async patchSettings(patch: Partial<UiSettings>): Promise<void> {
     this.update({ uiSettings: { ...this.state.uiSettings, ...patch } });
-    this.writeSettings().catch((error: unknown) => this.showError(error, epoch));
+    await this.writeSettings();
   }
 
   /**
@@ -435,6 +444,11 @@ export class ShellStore extends Store<ShellState> implements DiaryHost {
 
   showDiary(): Promise<void> {
     return this.switchView(() => this.update({ workspaceView: "diary" }));
+  }
+
+  /** Shows the diary at once: a jump to a diary fragment has saved what it needed itself. */
+  showDiaryView(): void {
+    this.update({ workspaceView: "diary" });
   }
 
   /** The workspace's shortcuts; the listener is installed only on the journal screen. */

@@ -1,0 +1,30 @@
+// The diary view of the journal screen: the entry column and the main area.
+import { useEffect } from "react";
+import type { ShellState, ShellStore } from "../shell/shellStore";
+import type { DiaryState } from "./diaryStore";
+import { EntryColumn } from "./EntryColumn";
+import { JournalMain, type DiaryLinkBinding } from "./JournalMain";
+import { useFragmentJump } from "./useFragmentJump";
+
+export interface DiaryViewProps {
+  store: ShellStore;
+  shell: ShellState;
+  diary: DiaryState;
+  links?: DiaryLinkBinding;
+}
+
+export function DiaryView({ store, shell, diary, links }: DiaryViewProps) {
+  // The journal coming into view loads its list for the current filters.
+  useEffect(() => {
+    store.diary.scheduleListReload();
+    return () => store.diary.cancelListReload();
+  }, [store]);
+  useFragmentJump(store.diary, diary.jumpTarget, diary.currentEntry?.id ?? null, links?.actions?.links);
+
+  return (
+    <>
+      <EntryColumn store={store} diary={diary} collapsed={!shell.navOpen} />
+      <JournalMain store={store} shell={shell} diary={diary} links={links} />
+    </>
+  );
+}
