@@ -1,5 +1,6 @@
 #include "handlers/handlers.h"
 
+#include "journal/handlers.h"
 #include "vault/handlers.h"
 
 namespace odl::handlers {
@@ -8,6 +9,7 @@ app::Registry all() {
   app::Registry registry;
   // Each area adds its handlers here as it lands.
   vault::register_vault_handlers(registry);
+  journal::register_journal_handlers(registry);
   return registry;
 }
 

@@ -1,6 +1,7 @@
 #include "journal/input_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,12 +15,20 @@ std::error_code last_error() { return std::error_code(errno, std::system_categor
 }  // namespace
 
 RawResult<InputFile> InputFile::open(const std::filesystem::path& path) {
+  // Opened without blocking, so a FIFO or a device that the path may name
+  // (the user picks it) cannot hold the caller; only regular files are read.
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return last_error();
-  return InputFile(fd);
+  InputFile file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return last_error();
+  if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::invalid_argument);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return last_error();
+  return file;
 }
 
 InputFile& InputFile::operator=(InputFile&& other) noexcept {

@@ -13,6 +13,8 @@ namespace odl::journal {
 
 class InputFile {
  public:
+  // Opens a regular file; anything else (a folder, a FIFO, a device) is a
+  // failure, and opening never waits.
   static RawResult<InputFile> open(const std::filesystem::path& path);
 
   InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

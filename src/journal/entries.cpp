@@ -1,0 +1,279 @@
+#include "journal/entries.h"
+
+#include <optional>
+#include <utility>
+
+#include "core/calendar_date.h"
+#include "core/errors.h"
+#include "core/text.h"
+#include "core/utc_time.h"
+#include "files/id.h"
+#include "journal/attachment_store.h"
+#include "journal/document.h"
+#include "journal/search_query.h"
+#include "json/json.h"
+#include "planner/task_links.h"
+#include "vault/open_vault.h"
+
+namespace odl::journal {
+namespace {
+
+constexpr std::string_view kBadDateText = "Неверная дата";
+constexpr std::string_view kLongTitleText = "Заголовок длиннее 300 символов";
+constexpr std::string_view kMissingAttachmentText = "Вложение недоступно";
+constexpr std::string_view kEmptyEntryText = "Пустая запись не сохраняется";
+constexpr std::string_view kConflictText = "Запись изменилась. Откройте её заново перед сохранением.";
+constexpr std::string_view kBadSearchText = "Неверные параметры поиска";
+constexpr std::string_view kBadActionText = "Неверное действие";
+
+constexpr std::string_view kReadRevisionSql = "SELECT revision,deleted FROM entries WHERE id=?";
+constexpr std::string_view kUpsertSql =
+    "INSERT INTO entries(id,date,title,document,text,created_at,updated_at,revision) "
+    "VALUES(?1,?2,?3,?4,?5,?6,?6,1) ON CONFLICT(id) DO UPDATE SET date=excluded.date,"
+    "title=excluded.title,document=excluded.document,text=excluded.text,"
+    "updated_at=excluded.updated_at,revision=entries.revision+1";
+constexpr std::string_view kDeleteFtsSql = "DELETE FROM entry_fts WHERE id=?";
+constexpr std::string_view kInsertFtsSql = "INSERT INTO entry_fts(id,title,text) VALUES(?,?,?)";
+constexpr std::string_view kGetSql =
+    "SELECT id,date,title,document,favorite,deleted,created_at,updated_at,revision "
+    "FROM entries WHERE id=?";
+
+// The list query, without and with the full-text condition.
+constexpr std::string_view kListSql =
+    "SELECT e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at "
+    "FROM entries e WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3) "
+    " ORDER BY e.date DESC,e.created_at DESC LIMIT 60 OFFSET ?4";
+constexpr std::string_view kSearchSql =
+    "SELECT e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at "
+    "FROM entries e WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3) "
+    "AND e.id IN (SELECT id FROM entry_fts WHERE entry_fts MATCH ?5)"
+    " ORDER BY e.date DESC,e.created_at DESC LIMIT 60 OFFSET ?4";
+
+// The two flags a toggle may set, each with its own statement.
+constexpr std::string_view kToggleDeletedSql =
+    "UPDATE entries SET deleted=?1,updated_at=?2,revision=revision+1 WHERE id=?3 RETURNING revision";
+constexpr std::string_view kToggleFavoriteSql =
+    "UPDATE entries SET favorite=?1,updated_at=?2,revision=revision+1 WHERE id=?3 RETURNING revision";
+
+Failure text(std::string_view message) { return fail(std::string(message)); }
+
+struct StoredRevision {
+  std::int64_t revision;
+  bool deleted;
+};
+
+// The stored revision and trash flag of entry `id`, or none without a row.
+Result<std::optional<StoredRevision>> read_entry_revision(db::Statement& statement,
+                                                          std::string_view id) {
+  ODL_TRY(statement.bind_text(1, id));
+  ODL_ASSIGN_OR_RETURN(const bool found, statement.step());
+  if (!found) return std::optional<StoredRevision>();
+  ODL_ASSIGN_OR_RETURN(const std::int64_t revision, statement.column_int64(0));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t deleted, statement.column_int64(1));
+  return std::optional<StoredRevision>(StoredRevision{revision, deleted != 0});
+}
+
+// Whether the stored entry lets a save of `revision` go ahead.
+Status check_revision(db::Connection& connection, std::string_view id, std::int64_t revision) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, connection.cached(kReadRevisionSql));
+  ODL_ASSIGN_OR_RETURN(const std::optional<StoredRevision> stored, read_entry_revision(statement, id));
+  const bool agrees = stored ? stored->revision == revision && !stored->deleted : revision == 0;
+  if (!agrees) return text(kConflictText);
+  return ok_status();
+}
+
+Status write_entry_rows(db::Connection& connection, const protocol::SaveEntry& entry,
+                        std::string_view document_text, std::string_view plain_text,
+                        std::string_view now) {
+  ODL_ASSIGN_OR_RETURN(db::Statement upsert, connection.cached(kUpsertSql));
+  ODL_TRY(upsert.bind_text(1, entry.id));
+  ODL_TRY(upsert.bind_text(2, entry.date));
+  ODL_TRY(upsert.bind_text(3, entry.title));
+  ODL_TRY(upsert.bind_text(4, document_text));
+  ODL_TRY(upsert.bind_text(5, plain_text));
+  ODL_TRY(upsert.bind_text(6, now));
+  ODL_TRY(upsert.execute());
+
+  ODL_ASSIGN_OR_RETURN(db::Statement remove, connection.cached(kDeleteFtsSql));
+  ODL_TRY(remove.bind_text(1, entry.id));
+  ODL_TRY(remove.execute());
+  ODL_ASSIGN_OR_RETURN(db::Statement insert, connection.cached(kInsertFtsSql));
+  ODL_TRY(insert.bind_text(1, entry.id));
+  ODL_TRY(insert.bind_text(2, entry.title));
+  ODL_TRY(insert.bind_text(3, plain_text));
+  ODL_TRY(insert.execute());
+  return ok_status();
+}
+
+bool is_blank(std::string_view value) { return text::trim_white_space(value).empty(); }
+
+Result<Entry> read_entry_row(db::Statement& row) {
+  Entry entry;
+  ODL_ASSIGN_OR_RETURN(entry.id, row.column_text(0));
+  ODL_ASSIGN_OR_RETURN(entry.date, row.column_text(1));
+  ODL_ASSIGN_OR_RETURN(entry.title, row.column_text(2));
+  ODL_ASSIGN_OR_RETURN(const std::string document, row.column_text(3));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t favorite, row.column_int64(4));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t deleted, row.column_int64(5));
+  ODL_ASSIGN_OR_RETURN(entry.created_at, row.column_text(6));
+  ODL_ASSIGN_OR_RETURN(entry.updated_at, row.column_text(7));
+  ODL_ASSIGN_OR_RETURN(entry.revision, row.column_int64(8));
+  Result<json::Value> parsed = json::parse(document);
+  if (!parsed.ok()) return storage_error();
+  entry.document = std::move(parsed).value();
+  entry.favorite = favorite != 0;
+  entry.deleted = deleted != 0;
+  return entry;
+}
+
+Result<EntrySummary> map_entry_summary_row(db::Statement& row) {
+  EntrySummary summary;
+  ODL_ASSIGN_OR_RETURN(summary.id, row.column_text(0));
+  ODL_ASSIGN_OR_RETURN(summary.date, row.column_text(1));
+  ODL_ASSIGN_OR_RETURN(summary.title, row.column_text(2));
+  ODL_ASSIGN_OR_RETURN(summary.excerpt, row.column_text(3));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t favorite, row.column_int64(4));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t deleted, row.column_int64(5));
+  ODL_ASSIGN_OR_RETURN(summary.updated_at, row.column_text(6));
+  summary.favorite = favorite != 0;
+  summary.deleted = deleted != 0;
+  return summary;
+}
+
+}  // namespace
+
+json::Value serialize_entry(Entry entry) {
+  json::Value object;
+  object.add("id", std::move(entry.id));
+  object.add("date", std::move(entry.date));
+  object.add("title", std::move(entry.title));
+  object.add("document", std::move(entry.document));
+  object.add("favorite", entry.favorite);
+  object.add("deleted", entry.deleted);
+  object.add("createdAt", std::move(entry.created_at));
+  object.add("updatedAt", std::move(entry.updated_at));
+  object.add("revision", entry.revision);
+  return object;
+}
+
+json::Value serialize_entry_summary(std::vector<EntrySummary> summaries) {
+  json::Array array;
+  array.reserve(summaries.size());
+  for (EntrySummary& summary : summaries) {
+    json::Value object;
+    object.add("id", std::move(summary.id));
+    object.add("date", std::move(summary.date));
+    object.add("title", std::move(summary.title));
+    object.add("excerpt", std::move(summary.excerpt));
+    object.add("favorite", summary.favorite);
+    object.add("deleted", summary.deleted);
+    object.add("updatedAt", std::move(summary.updated_at));
+    array.push_back(std::move(object));
+  }
+  return json::Value(std::move(array));
+}
+
+Result<Entry> upsert_entry(vault::OpenVault& vault, const protocol::SaveEntry& entry) {
+  ODL_TRY(files::validate_id(entry.id));
+  if (!parse_calendar_date(entry.date)) return text(kBadDateText);
+  if (text::count_scalar_values(entry.title) > kMaxTitleLength) return text(kLongTitleText);
+  ODL_ASSIGN_OR_RETURN(const std::vector<std::string> attachments, validate_document(entry.document));
+  for (const std::string& attachment : attachments) {
+    if (!load_attachment_row(vault, attachment).ok()) return text(kMissingAttachmentText);
+  }
+
+  std::string plain_text;
+  extract_document_text(entry.document, plain_text);
+  if (is_blank(plain_text) && is_blank(entry.title) && attachments.empty() &&
+      !document_has_content(entry.document) && entry.revision == 0) {
+    return text(kEmptyEntryText);
+  }
+  const std::string now = utc_now_text();
+
+  db::Connection& connection = vault.connection;
+  ODL_TRY(check_revision(connection, entry.id, entry.revision));
+  const std::string document_text = json::write(entry.document);
+  ODL_TRY(write_entry_rows(connection, entry, document_text, plain_text, now));
+  ODL_TRY(planner::refresh_task_links(connection, entry.id, entry.document));
+  return get_entry(vault, entry.id);
+}
+
+Result<Entry> save_entry_transaction(vault::OpenVault& vault, const protocol::SaveEntry& entry) {
+  ODL_ASSIGN_OR_RETURN(db::Transaction transaction, db::Transaction::begin(vault.connection));
+  ODL_ASSIGN_OR_RETURN(Entry saved, upsert_entry(vault, entry));
+  ODL_TRY(transaction.commit());  // a failed commit is rolled back when `transaction` drops
+  return saved;
+}
+
+Result<Entry> get_entry(vault::OpenVault& vault, std::string_view id) {
+  ODL_TRY(files::validate_id(id));
+  Result<Entry> entry = [&]() -> Result<Entry> {
+    ODL_ASSIGN_OR_RETURN(db::Statement row, vault.connection.cached(kGetSql));
+    ODL_TRY(row.bind_text(1, id));
+    ODL_ASSIGN_OR_RETURN(const bool found, row.step());
+    if (!found) return storage_error();
+    return read_entry_row(row);
+  }();
+  if (!entry.ok()) return storage_error();
+  ODL_TRY(validate_document(entry->document));
+  return entry;
+}
+
+Result<std::vector<EntrySummary>> list_entries(vault::OpenVault& vault, std::string_view query,
+                                               std::string_view filter, std::string_view date,
+                                               std::uint32_t offset) {
+  if (query.size() > kMaxSearchQueryBytes || (!date.empty() && !parse_calendar_date(date))) {
+    return text(kBadSearchText);
+  }
+  ODL_ASSIGN_OR_RETURN(const std::string search, build_search_query(query));
+
+  Result<std::vector<EntrySummary>> listed = [&]() -> Result<std::vector<EntrySummary>> {
+    ODL_ASSIGN_OR_RETURN(db::Statement rows,
+                         vault.connection.cached(search.empty() ? kListSql : kSearchSql));
+    ODL_TRY(rows.bind_int64(1, filter == "trash" ? 1 : 0));
+    ODL_TRY(rows.bind_int64(2, filter == "favorites" ? 1 : 0));
+    ODL_TRY(rows.bind_text(3, date));
+    ODL_TRY(rows.bind_int64(4, offset));
+    if (!search.empty()) ODL_TRY(rows.bind_text(5, search));
+    std::vector<EntrySummary> summaries;
+    summaries.reserve(kEntryPageSize);
+    for (;;) {
+      ODL_ASSIGN_OR_RETURN(const bool found, rows.step());
+      if (!found) return summaries;
+      ODL_ASSIGN_OR_RETURN(EntrySummary summary, map_entry_summary_row(rows));
+      summaries.push_back(std::move(summary));
+    }
+  }();
+  if (!listed.ok()) return storage_error();
+  return listed;
+}
+
+Result<std::int64_t> toggle_entry_flag(vault::OpenVault& vault, std::string_view id,
+                                       std::string_view field, bool value) {
+  ODL_TRY(files::validate_id(id));
+  std::string_view sql;
+  if (field == "deleted") {
+    sql = kToggleDeletedSql;
+  } else if (field == "favorite") {
+    sql = kToggleFavoriteSql;
+  } else {
+    return text(kBadActionText);
+  }
+  Result<std::int64_t> toggled = [&]() -> Result<std::int64_t> {
+    ODL_ASSIGN_OR_RETURN(db::Statement update, vault.connection.cached(sql));
+    ODL_TRY(update.bind_int64(1, value ? 1 : 0));
+    ODL_TRY(update.bind_text(2, utc_now_text()));
+    ODL_TRY(update.bind_text(3, id));
+    ODL_ASSIGN_OR_RETURN(const bool found, update.step());
+    if (!found) return storage_error();
+    ODL_ASSIGN_OR_RETURN(const std::int64_t revision, update.column_int64(0));
+    // Run to the end, where the change is committed.
+    ODL_ASSIGN_OR_RETURN(const bool more, update.step());
+    if (more) return storage_error();
+    return revision;
+  }();
+  if (!toggled.ok()) return storage_error();
+  return toggled;
+}
+
+}  // namespace odl::journal
