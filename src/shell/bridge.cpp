@@ -1,7 +1,9 @@
 #include "shell/bridge.h"
 
+#include <cstring>
 #include <utility>
 
+#include "core/secret.h"
 #include "json/json.h"
 
 namespace odl::shell {
@@ -25,14 +27,19 @@ std::string valid_utf8(const std::string& text) {
 
 Result<PageCall> parse_page_call(std::string_view message) {
   auto parsed = json::parse(message);
-  if (!parsed.ok() || !parsed->is_object()) return fail("invalid command call: not a JSON object");
+  if (!parsed.ok() || !parsed->is_object()) {
+    if (parsed.ok()) json::wipe_strings(*parsed);
+    return fail("invalid command call: not a JSON object");
+  }
   const json::Value* command = parsed->find("command");
   if (command == nullptr || !command->is_string()) {
+    json::wipe_strings(*parsed);  // the arguments may carry a password
     return fail("invalid command call: no command name");
   }
   PageCall call;
   call.command = command->as_string();
   if (json::Value* args = parsed->find("args")) call.args = std::move(*args);
+  json::wipe_strings(*parsed);
   return call;
 }
 
@@ -82,8 +89,9 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
   // The WebKit objects are used and released on the UI thread only; the
   // answer is queued behind the events posted before it.
   PageReply page_reply([ui, context, reply](std::string envelope) {
-    ui->post([context, reply, envelope = std::move(envelope)] {
+    ui->post([context, reply, envelope = std::move(envelope)]() mutable {
       JSCValue* value = jsc_value_new_string(context, envelope.c_str());
+      wipe(envelope);  // the page has its own copy now
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       webkit_script_message_reply_unref(reply);
@@ -95,8 +103,10 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
     page_reply.reject("invalid command call: not a text");
     return TRUE;
   }
+  // The call's text carries passwords: it is wiped once read.
   char* text = jsc_value_to_string(message);
   Result<PageCall> call = parse_page_call(text);
+  wipe(text, std::strlen(text));
   g_free(text);
   if (!call.ok()) {
     page_reply.reject(call.error());

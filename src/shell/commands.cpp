@@ -15,11 +15,14 @@ std::string unmanaged_state_text(const std::string& command) {
 }
 
 void Commands::handle(PageCall call, PageReply reply) {
+  // A refused call's arguments may carry a password all the same.
   if (std::find(permitted_.begin(), permitted_.end(), call.command) == permitted_.end()) {
+    json::wipe_strings(call.args);
     reply.reject(unknown_command_text(call.command));
     return;
   }
   if (!target_) {
+    json::wipe_strings(call.args);
     reply.reject(unmanaged_state_text(call.command));
     return;
   }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/dispatcher.h"
+#include "core/secret.h"
 #include "json/json.h"
 
 namespace odl::shell {
@@ -23,7 +24,11 @@ PageReply::~PageReply() {
 void PageReply::resolve(json::Value value) {
   json::Value envelope;
   envelope.add("ok", std::move(value));
-  send(json::write(envelope));
+  std::string text = json::write(envelope);
+  // The value may hold plaintext that left the vault (the recovery key,
+  // attachment previews, copied images): only the written text goes on.
+  json::wipe_strings(envelope);
+  send(std::move(text));
 }
 
 void PageReply::reject(std::string_view text) {
@@ -41,7 +46,10 @@ void PageReply::answer(app::Reply reply) {
 }
 
 void PageReply::send(std::string envelope) {
-  if (!send_) return;  // answered already
+  if (!send_) {  // answered already
+    wipe(envelope);
+    return;
+  }
   Send send = std::move(send_);
   send_ = nullptr;
   send(std::move(envelope));

@@ -17,7 +17,8 @@ namespace odl::shell {
 class PageReply {
  public:
   // Carries the reply text ({"ok": value} or {"error": text}) to the page;
-  // called exactly once, from any thread.
+  // called exactly once, from any thread. The text may hold secrets: Send
+  // wipes it (odl::wipe) once the page's side has its own copy.
   using Send = std::function<void(std::string envelope)>;
 
   explicit PageReply(Send send) : send_(std::move(send)) {}
@@ -27,6 +28,7 @@ class PageReply {
   PageReply& operator=(const PageReply&) = delete;
   ~PageReply();
 
+  // Wipes the strings of `value` once it is written.
   void resolve(json::Value value);
   void reject(std::string_view text);
   void answer(app::Reply reply);

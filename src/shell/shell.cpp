@@ -3,17 +3,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <future>
 #include <utility>
 
 #include "app/appearance.h"
 #include "desktop/clipboard.h"
-#include "desktop/dialogs.h"
+#include "desktop/gtk/gtk_desktop.h"
 #include "desktop/link.h"
 #include "handlers/handlers.h"
 #include "shell/assets.h"
-#include "shell/clipboard.h"
-#include "shell/file_dialog.h"
 #include "shell/web_context.h"
 
 namespace odl::shell {
@@ -25,18 +22,6 @@ app::SetupOptions backend_options() {
   app::SetupOptions options;
   options.registry = handlers::all();
   return options;
-}
-
-// Waits on a worker for work that the UI thread finishes later, through a
-// callback (dialogs, the clipboard).
-template <class T, class Start>
-T await_ui(UiThread& ui, Start start) {
-  auto promise = std::make_shared<std::promise<T>>();
-  std::future<T> result = promise->get_future();
-  ui.post([start = std::move(start), promise]() mutable {
-    start([promise](T value) { promise->set_value(std::move(value)); });
-  });
-  return result.get();
 }
 
 }  // namespace
@@ -174,25 +159,26 @@ Status Shell::apply_theme(app::Theme theme) {
   });
 }
 
+// The three below wait on a worker for GTK's asynchronous answer. Should it
+// never come (the loop has ended, the callback was dropped), a dialog counts
+// as cancelled, as one closed without a response does; a link as not handed
+// over; the clipboard as unreadable.
+
 Result<std::optional<std::filesystem::path>> Shell::run_dialog(const app::DialogRequest& request) {
-  if (ui_.is_current()) return fail(std::string(desktop::kNotLocalPathText));  // would wait on itself
-  return await_ui<DialogResult>(ui_, [request](auto done) { show_file_dialog(request, std::move(done)); });
+  using Chosen = Result<std::optional<std::filesystem::path>>;
+  return ui_.await<Chosen>([request](auto done) { desktop::gtk::run_file_dialog(request, std::move(done)); },
+                           std::optional<std::filesystem::path>());
 }
 
 Status Shell::open_link(const std::string& url) {
-  return ui_.call([&url]() -> Status {
-    GError* error = nullptr;
-    if (!gtk_show_uri_on_window(nullptr, url.c_str(), GDK_CURRENT_TIME, &error)) {
-      g_error_free(error);
-      return fail(std::string(desktop::kLinkLaunchText));
-    }
-    return ok_status();
-  });
+  return ui_.await<Status>([url](auto done) { desktop::gtk::open_uri(url, std::move(done)); },
+                           fail(std::string(desktop::kLinkHandOverText)));
 }
 
 Result<std::optional<std::vector<std::filesystem::path>>> Shell::clipboard_files() {
-  if (ui_.is_current()) return fail(std::string(desktop::kClipboardReadText));  // would wait on itself
-  return await_ui<ClipboardFiles>(ui_, [](auto done) { read_clipboard_files(std::move(done)); });
+  return ui_.await<desktop::gtk::ClipboardFiles>(
+      [](auto done) { desktop::gtk::read_clipboard_files(std::move(done)); },
+      fail(std::string(desktop::kClipboardReadText)));
 }
 
 }  // namespace odl::shell

@@ -8,6 +8,7 @@
 #include <glib.h>
 
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -42,6 +43,34 @@ class UiThread {
     std::future<R> result = task->get_future();
     post([task] { (*task)(); });
     return result.get();
+  }
+
+  // Runs `start` on the UI thread with a callback and waits for the value
+  // that `start`, or whatever it sets going, passes to that callback later
+  // on the UI thread (GTK's asynchronous dialogs, clipboard and launcher).
+  // Answers `unanswered` when the work cannot be handed over, when it or
+  // its callback is dropped without an answer, and at once when called on
+  // the UI thread, which would wait on itself. A second answer is ignored.
+  template <class T, class Start>
+  T await(Start start, T unanswered) {
+    if (is_current()) return unanswered;
+    auto promise = std::make_shared<std::promise<T>>();
+    std::future<T> answer = promise->get_future();
+    try {
+      post([start = std::move(start), promise]() mutable {
+        start([promise](T value) {
+          try {
+            promise->set_value(std::move(value));
+          } catch (const std::future_error&) {
+            // answered already
+          }
+        });
+      });
+      promise.reset();  // only the work and its callback keep the promise
+      return answer.get();
+    } catch (const std::exception&) {
+      return unanswered;  // a broken promise, or no memory to post with
+    }
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -85,6 +86,45 @@ TEST_F(UiThreadTest, WorkPostedWhileDrainingRunsAfterIt) {
   ui_->post([&] { ran.push_back(2); });
   run_until(done);
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(UiThreadTest, AwaitTakesTheAnswerGivenLaterOnTheUiThread) {
+  std::atomic<bool> done = false;
+  std::string answer;
+  std::thread worker([&] {
+    answer = ui_->await<std::string>(
+        [&](auto give) {
+          EXPECT_TRUE(ui_->is_current());
+          // Answered from a later turn of the loop, as GTK's callbacks are.
+          ui_->post([this, give] {
+            EXPECT_TRUE(ui_->is_current());
+            give("chosen");
+            give("second");  // ignored
+          });
+        },
+        "unanswered");
+    finish(done);
+  });
+  run_until(done);
+  worker.join();
+  EXPECT_EQ(answer, "chosen");
+}
+
+TEST_F(UiThreadTest, AwaitAnswersTheFallbackWhenTheCallbackIsDropped) {
+  std::atomic<bool> done = false;
+  std::string answer;
+  std::thread worker([&] {
+    answer = ui_->await<std::string>([](auto give) { auto dropped = std::move(give); }, "unanswered");
+    finish(done);
+  });
+  run_until(done);
+  worker.join();
+  EXPECT_EQ(answer, "unanswered");
+
+  // On the UI thread it would wait on itself: nothing runs.
+  bool ran = false;
+  EXPECT_EQ(ui_->await<std::string>([&](auto) { ran = true; }, "unanswered"), "unanswered");
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

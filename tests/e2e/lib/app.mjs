@@ -121,6 +121,9 @@ export async function drive(home) {
   return {
     driver,
     wid,
+    pid,
+    // Whether the application still runs.
+    running: () => alive(pid),
     // Runs `body` (a function taking `done` and then `args`) in the page and
     // answers what it passes to done.
     page: (body, ...args) =>

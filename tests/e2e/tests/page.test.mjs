@@ -1,20 +1,20 @@
 // The page inside the real application, driven through WebKitWebDriver: the
 // bridge to the back end, the content-security policy, the theme.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync, spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 import { dataHome, drive } from '../lib/app.mjs';
 import { hex, pixel, requestClose, size, sleep, visibleWindowsTitled, waitFor } from '../lib/x11.mjs';
 
 const DARK = '#17171d';
 const LIGHT = '#eeeff3';
 
-// odl-automation in a fresh data folder (with `appearance` as appearance.json
-// when given), once its window shows.
-async function session(t, appearance) {
-  const data = dataHome();
+// odl-automation in a fresh data folder, or in `data` (with `appearance` as
+// appearance.json when given), once its window shows.
+async function session(t, appearance, data = dataHome()) {
   if (appearance !== undefined) {
     mkdirSync(data.appData, { recursive: true });
     writeFileSync(path.join(data.appData, 'appearance.json'), appearance);
@@ -138,6 +138,58 @@ test('the file dialog of a request shows natively and its outcome reaches the pa
   execFileSync('xdotool', ['windowactivate', '--sync', String(wid), 'key', '--clearmodifiers', 'Return']);
   assert.deepEqual(await reply, { error: 'Дневник заблокирован' });
   assert.ok(!readdirSync(process.cwd()).some((file) => /^odl-.*\.odlbackup$/.test(file)));
+});
+
+// A handler for https links in the data folder, as the user's default: it
+// writes the link it was given to `opened`.
+function linkHandler(home) {
+  const opened = path.join(home, 'opened');
+  const opener = path.join(home, 'opener.sh');
+  writeFileSync(opener, `#!/bin/sh\nprintf '%s' "$1" > "${opened}.tmp" && mv "${opened}.tmp" "${opened}"\n`);
+  chmodSync(opener, 0o755);
+  mkdirSync(path.join(home, 'applications'), { recursive: true });
+  writeFileSync(path.join(home, 'applications', 'odl-e2e-opener.desktop'),
+    `[Desktop Entry]\nType=Application\nName=odl e2e opener\nExec=${opener} %u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n`);
+  mkdirSync(path.join(home, '.config'), { recursive: true });
+  writeFileSync(path.join(home, '.config', 'mimeapps.list'),
+    '[Default Applications]\nx-scheme-handler/https=odl-e2e-opener.desktop\n');
+  return opened;
+}
+
+// A 1 × 1 PNG.
+const PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+
+test('links go to the default handler and copied image files are read from the clipboard', async (t) => {
+  const data = dataHome();
+  const opened = linkHandler(data.home);
+  const image = path.join(data.home, 'копия 1.png');
+  writeFileSync(image, PNG);
+  const { app } = await session(t, undefined, data);
+  const request = async (type, fields = {}) => (await app.invoke('dispatch', { request: { type, ...fields } }));
+  const { ok: { recoveryKey } } = await request('create', { password: 'длинный пароль 2024' });
+  assert.deepEqual(await request('confirmRecovery', { key: recoveryKey }), { ok: true });
+
+  assert.deepEqual(await request('openLink', { url: '  https://example.org/путь?q=1#x ' }), { ok: true });
+  await waitFor('the handler to get the link', async () => existsSync(opened));
+  assert.equal(readFileSync(opened, 'utf8'), 'https://example.org/%D0%BF%D1%83%D1%82%D1%8C?q=1#x');
+
+  // Nothing on the clipboard yet: no file list.
+  assert.deepEqual(await request('clipboardImageFiles'), { ok: [] });
+  // A file list copied by another program.
+  const owner = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-t', 'text/uri-list', '-i'],
+    { stdio: ['pipe', 'ignore', 'ignore'] });
+  t.after(() => owner.kill());
+  owner.stdin.end(`${pathToFileURL(image).href}\r\n`);
+  const targets = () => {
+    try {
+      return execFileSync('xclip', ['-o', '-selection', 'clipboard', '-t', 'TARGETS'], { encoding: 'utf8', stdio: 'pipe' });
+    } catch {
+      return '';  // no owner yet
+    }
+  };
+  await waitFor('the clipboard to hold the list', () => targets().includes('text/uri-list'));
+  assert.deepEqual(await request('clipboardImageFiles'), { ok: [{ data: PNG.toString('base64'), mime: 'image/png' }] });
 });
 
 test('the page keeps nothing on disk', async (t) => {
