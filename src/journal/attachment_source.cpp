@@ -77,10 +77,10 @@ Result<Attachment> store_attachment_from_path(const fs::path& vault, const Secre
   std::string mime;
   {
     ODL_ASSIGN_OR_RETURN(InputFile file, map_io_value_error(InputFile::open(source)));
-    std::uint8_t first[kSniffBytes];
+    SecretBytes first(kSniffBytes);  // the file's own bytes: wiped like every chunk
     ODL_ASSIGN_OR_RETURN(const std::size_t got,
-                         map_io_value_error(file.read_some(first, sizeof first)));
-    mime = mime_from_content({first, got});
+                         map_io_value_error(file.read_some(first.data(), first.size())));
+    mime = mime_from_content({first.data(), got});
   }
 
   ODL_ASSIGN_OR_RETURN(InputFile file, map_io_value_error(InputFile::open(source)));

@@ -55,8 +55,6 @@ constexpr std::string_view kToggleDeletedSql =
 constexpr std::string_view kToggleFavoriteSql =
     "UPDATE entries SET favorite=?1,updated_at=?2,revision=revision+1 WHERE id=?3 RETURNING revision";
 
-Failure text(std::string_view message) { return fail(std::string(message)); }
-
 struct StoredRevision {
   std::int64_t revision;
   bool deleted;
@@ -78,7 +76,7 @@ Status check_revision(db::Connection& connection, std::string_view id, std::int6
   ODL_ASSIGN_OR_RETURN(db::Statement statement, connection.cached(kReadRevisionSql));
   ODL_ASSIGN_OR_RETURN(const std::optional<StoredRevision> stored, read_entry_revision(statement, id));
   const bool agrees = stored ? stored->revision == revision && !stored->deleted : revision == 0;
-  if (!agrees) return text(kConflictText);
+  if (!agrees) return error_from_text(kConflictText);
   return ok_status();
 }
 
@@ -175,18 +173,18 @@ json::Value serialize_entry_summary(std::vector<EntrySummary> summaries) {
 
 Result<Entry> upsert_entry(vault::OpenVault& vault, const protocol::SaveEntry& entry) {
   ODL_TRY(files::validate_id(entry.id));
-  if (!parse_calendar_date(entry.date)) return text(kBadDateText);
-  if (text::count_scalar_values(entry.title) > kMaxTitleLength) return text(kLongTitleText);
+  if (!parse_calendar_date(entry.date)) return error_from_text(kBadDateText);
+  if (text::count_scalar_values(entry.title) > kMaxTitleLength) return error_from_text(kLongTitleText);
   ODL_ASSIGN_OR_RETURN(const std::vector<std::string> attachments, validate_document(entry.document));
   for (const std::string& attachment : attachments) {
-    if (!load_attachment_row(vault, attachment).ok()) return text(kMissingAttachmentText);
+    if (!load_attachment_row(vault, attachment).ok()) return error_from_text(kMissingAttachmentText);
   }
 
   std::string plain_text;
   extract_document_text(entry.document, plain_text);
   if (is_blank(plain_text) && is_blank(entry.title) && attachments.empty() &&
       !document_has_content(entry.document) && entry.revision == 0) {
-    return text(kEmptyEntryText);
+    return error_from_text(kEmptyEntryText);
   }
   const std::string now = utc_now_text();
 
@@ -223,7 +221,7 @@ Result<std::vector<EntrySummary>> list_entries(vault::OpenVault& vault, std::str
                                                std::string_view filter, std::string_view date,
                                                std::uint32_t offset) {
   if (query.size() > kMaxSearchQueryBytes || (!date.empty() && !parse_calendar_date(date))) {
-    return text(kBadSearchText);
+    return error_from_text(kBadSearchText);
   }
   ODL_ASSIGN_OR_RETURN(const std::string search, build_search_query(query));
 
@@ -257,7 +255,7 @@ Result<std::int64_t> toggle_entry_flag(vault::OpenVault& vault, std::string_view
   } else if (field == "favorite") {
     sql = kToggleFavoriteSql;
   } else {
-    return text(kBadActionText);
+    return error_from_text(kBadActionText);
   }
   Result<std::int64_t> toggled = [&]() -> Result<std::int64_t> {
     ODL_ASSIGN_OR_RETURN(db::Statement update, vault.connection.cached(sql));

@@ -261,6 +261,13 @@ TEST_F(JournalHost, AttachmentsFromTheDialogPreviewsAndCopies) {
   EXPECT_TRUE(host_->answer_dialog(copy));
   EXPECT_EQ(call(R"({"type":"saveAttachment","id":")" + id + "\"}"), kWrongKey);
   EXPECT_FALSE(fs::exists(copy));
+
+  // A preview of a file that is no image is refused by its row alone, before
+  // its file is looked at.
+  fs::remove(files::attachment_file(host_->vault_dir(), text_id));
+  EXPECT_EQ(call(R"({"type":"readAttachment","id":")" + text_id + "\"}"),
+            "error: Предпросмотр доступен только для изображений");
+  EXPECT_EQ(call(R"({"type":"readAttachment","id":"not-an-id"})"), "error: Неверный идентификатор");
 }
 
 TEST_F(JournalHost, PastedImagesAndEntriesThatShowThem) {

@@ -151,33 +151,92 @@ std::string utf8(char32_t c) {
   return s;
 }
 
-TEST(TermHasToken, AgreesWithTheTokenizerOnEveryCodePoint) {
-  FullText fts;
+// The unicode61 tokenizer with its default options, as the entries' table
+// uses it, called directly: one table row per code point would take minutes
+// once the vault's connections have put SQLCipher's allocations under its
+// memory locking, which stays on for the whole process.
+class Unicode61 {
+ public:
+  explicit Unicode61(FullText& fts) {
+    fts5_api* api = nullptr;
+    sqlite3_stmt* statement = fts.prepare("SELECT fts5(?1)");
+    sqlite3_bind_pointer(statement, 1, &api, "fts5_api_ptr", nullptr);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    sqlite3_finalize(statement);
+    if (api == nullptr) return;
+    void* user_data = nullptr;
+    if (api->xFindTokenizer(api, "unicode61", &user_data, &methods_) != SQLITE_OK ||
+        methods_.xCreate(user_data, nullptr, 0, &tokenizer_) != SQLITE_OK) {
+      tokenizer_ = nullptr;
+    }
+  }
+  ~Unicode61() {
+    if (tokenizer_ != nullptr) methods_.xDelete(tokenizer_);
+  }
+  bool ready() const { return tokenizer_ != nullptr; }
+
+  // Whether it finds a word of at least one byte in `text` as a document.
+  bool finds_word(std::string_view text) {
+    bool found = false;
+    const int rc = methods_.xTokenize(
+        tokenizer_, &found, FTS5_TOKENIZE_DOCUMENT, text.data(), static_cast<int>(text.size()),
+        [](void* context, int, const char*, int size, int, int) {
+          if (size > 0) *static_cast<bool*>(context) = true;
+          return SQLITE_OK;
+        });
+    EXPECT_EQ(rc, SQLITE_OK);
+    return found;
+  }
+
+ private:
+  fts5_tokenizer methods_{};
+  Fts5Tokenizer* tokenizer_ = nullptr;
+};
+
+// For each of `code_points`, whether the entries' table, given its text alone
+// as a row, indexes a word of at least one byte.
+std::vector<bool> indexed_words(FullText& fts, const std::vector<char32_t>& code_points) {
   fts.execute("CREATE VIRTUAL TABLE places USING fts5vocab(entry_fts,'instance')");
   fts.execute("BEGIN");
-  std::vector<bool> ours(0x110000, false);
-  sqlite3_stmt* insert =
-      fts.prepare("INSERT INTO entry_fts(rowid,id,title,text) VALUES(?,'','',?)");
-  for (char32_t c = 1; c < 0x110000; ++c) {
-    if (c >= 0xD800 && c <= 0xDFFF) continue;
-    const std::string text = utf8(c);
-    ours[c] = term_has_token(text);
-    sqlite3_bind_int64(insert, 1, c);
+  sqlite3_stmt* insert = fts.prepare("INSERT INTO entry_fts(rowid,id,title,text) VALUES(?,'','',?)");
+  for (std::size_t i = 0; i < code_points.size(); ++i) {
+    const std::string text = utf8(code_points[i]);
+    sqlite3_bind_int64(insert, 1, static_cast<std::int64_t>(i));
     sqlite3_bind_text(insert, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE);
+    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
   fts.execute("COMMIT");
-
-  std::vector<bool> theirs(0x110000, false);
+  std::vector<bool> indexed(code_points.size(), false);
   sqlite3_stmt* words = fts.prepare("SELECT DISTINCT doc FROM places WHERE length(term)>0");
-  while (sqlite3_step(words) == SQLITE_ROW) theirs[sqlite3_column_int64(words, 0)] = true;
+  while (sqlite3_step(words) == SQLITE_ROW) indexed[sqlite3_column_int64(words, 0)] = true;
   sqlite3_finalize(words);
+  return indexed;
+}
+
+TEST(TermHasToken, AgreesWithTheTokenizerOnEveryCodePoint) {
+  FullText fts;
+  Unicode61 tokenizer(fts);
+  ASSERT_TRUE(tokenizer.ready());
+
+  // Called directly, the tokenizer answers as the table does: checked on a
+  // spread of code points through every plane.
+  std::vector<char32_t> sample;
+  for (char32_t c = 1; c < 0x110000; c += 97) {
+    if (c < 0xD800 || c > 0xDFFF) sample.push_back(c);
+  }
+  const std::vector<bool> indexed = indexed_words(fts, sample);
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    ASSERT_EQ(tokenizer.finds_word(utf8(sample[i])), indexed[i])
+        << "U+" << std::hex << static_cast<std::uint32_t>(sample[i]);
+  }
 
   int differences = 0;
   for (char32_t c = 1; c < 0x110000; ++c) {
-    if (ours[c] != theirs[c] && ++differences <= 10) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const std::string text = utf8(c);
+    if (term_has_token(text) != tokenizer.finds_word(text) && ++differences <= 10) {
       ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(c);
     }
   }
