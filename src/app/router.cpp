@@ -55,6 +55,10 @@ void wipe_credentials(Request& request) {
           zero(r.credential);
         } else if constexpr (std::is_same_v<R, protocol::ConfirmRecovery>) {
           zero(r.key);
+        } else if constexpr (std::is_same_v<R, protocol::AddPastedImage>) {
+          // The picture is plaintext too; its handler takes it over, but a
+          // request refused before the handler still holds it.
+          wipe(r.data);
         }
       },
       request);

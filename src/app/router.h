@@ -50,7 +50,8 @@ class Router {
 
 // Overwrites the request's credential texts (passwords, credentials,
 // recovery keys) with zeros in place; their buffers are released, wiped
-// again, with the request.
+// again, with the request. A pasted picture still in the request is wiped
+// the same way.
 void wipe_credentials(protocol::Request& request);
 
 }  // namespace odl::app

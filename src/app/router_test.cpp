@@ -314,6 +314,19 @@ TEST_F(RouterTest, CredentialsAreZeroWhenTheHandlerReturns) {
   }
 }
 
+TEST_F(RouterTest, APastedImageRefusedBeforeItsHandlerIsWiped) {
+  protocol::Request r = request(R"({"type":"addPastedImage","data":"iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJ"})");
+  std::string& data = std::get<protocol::AddPastedImage>(r).data;
+  const char* storage = data.data();
+  const std::size_t capacity = data.capacity();
+  const Reply reply = router().route(r);
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), "Дневник заблокирован");
+  EXPECT_TRUE(data.empty());
+  ASSERT_EQ(data.data(), storage);
+  for (std::size_t i = 0; i < capacity; ++i) ASSERT_EQ(storage[i], 0) << "byte " << i;
+}
+
 TEST_F(RouterTest, EarlyHandlersRunBeforeEveryGate) {
   registry.on_early<protocol::CancelPdfExport>([](EarlyCall& call, protocol::CancelPdfExport&) -> Reply {
     EXPECT_TRUE(call.state.try_lock().has_value()) << "the lock is its own to take";

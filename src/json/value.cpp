@@ -1,6 +1,7 @@
 #include "json/value.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "core/secret.h"
@@ -174,6 +175,32 @@ void wipe_strings(Value& root) {
         wipe(m.first);
         pending.push_back(&m.second);
       }
+    }
+  }
+}
+
+void collapse_duplicate_keys(Value& root) {
+  std::vector<Value*> pending{&root};
+  while (!pending.empty()) {
+    Value* v = pending.back();
+    pending.pop_back();
+    if (v->is_array()) {
+      for (auto& item : v->as_array()) pending.push_back(&item);
+    } else if (v->is_object()) {
+      Object& members = v->as_object();
+      Object kept;
+      kept.reserve(members.size());
+      std::unordered_map<std::string, std::size_t> place;  // key -> index in kept
+      for (auto& member : members) {
+        auto [at, fresh] = place.try_emplace(member.first, kept.size());
+        if (fresh) {
+          kept.push_back(std::move(member));
+        } else {
+          kept[at->second].second = std::move(member.second);
+        }
+      }
+      members = std::move(kept);
+      for (auto& m : members) pending.push_back(&m.second);
     }
   }
 }

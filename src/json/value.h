@@ -116,6 +116,11 @@ class Value {
 // records the back end answers go through this before they are written.
 void sort_keys(Value& value);
 
+// Leaves one member per key in every object of the tree, the way a reader
+// that maps keys to values sees it: the last value of a repeated key, at the
+// place where the key first occurs.
+void collapse_duplicate_keys(Value& value);
+
 // Overwrites every string in the tree, object keys included, with zeros over
 // its whole capacity and empties it. For values that held secrets: decoded
 // requests, replies once they are written out.

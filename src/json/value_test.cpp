@@ -144,5 +144,12 @@ TEST(Value, AssigningFromOwnPartIsSafe) {
   EXPECT_EQ(x, Value(Array{1, 2}));
 }
 
+TEST(CollapseDuplicateKeys, KeepsTheLastValueAtTheFirstPlaceInEveryObject) {
+  Result<Value> value = parse(R"([{"b":1,"a":{"x":1,"x":2},"b":3},{"c":[{"d":0,"d":null}]}])");
+  ASSERT_TRUE(value.ok());
+  collapse_duplicate_keys(*value);
+  EXPECT_EQ(write(*value), R"([{"b":3,"a":{"x":2}},{"c":[{"d":null}]}])");
+}
+
 }  // namespace
 }  // namespace odl::json

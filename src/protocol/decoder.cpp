@@ -123,6 +123,9 @@ odl::Status read_value(json::Value& value, std::vector<std::string>& out) {
 }
 
 odl::Status read_value(json::Value& value, json::Value& out) {
+  // A value taken as it is still reads as a map would: the page and stored
+  // documents must not see a different member than the checks saw.
+  json::collapse_duplicate_keys(value);
   out = std::move(value);
   value = json::Value();
   return {};

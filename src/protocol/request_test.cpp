@@ -278,6 +278,21 @@ TEST(DecodeRequest, FieldsArriveInTheirMembers) {
   EXPECT_EQ(std::get<SetAppearance>(*appearance).value.theme, Theme::light);
 }
 
+// A value taken as it is reads as a map: one member per key, the last value
+// of a repeated key, so later checks see what the page would see.
+TEST(DecodeRequest, AnyValueKeepsTheLastOfRepeatedKeys) {
+  Result<Request> settings =
+      decode(R"({"type":"setSettings","value":{"opaque":true,"lastEntry":null,"opaque":"x"}})");
+  ASSERT_TRUE(settings.ok());
+  EXPECT_EQ(json::write(std::get<SetSettings>(*settings).value), R"({"opaque":"x","lastEntry":null})");
+  Result<Request> save = decode(R"({"type":"save","entry":{"id":"i","date":"d","title":"t","revision":0,)"
+                                R"("document":{"type":"doc","content":[{"type":"image","attrs":)"
+                                R"({"src":"","src":"https://x.example/a.png"}}]}}})");
+  ASSERT_TRUE(save.ok());
+  EXPECT_EQ(json::write(std::get<Save>(*save).entry.document),
+            R"({"type":"doc","content":[{"type":"image","attrs":{"src":"https://x.example/a.png"}}]})");
+}
+
 // The edge cases the protocol lists, one by one.
 TEST(DecodeRequest, ListedEdgeCases) {
   // A type without fields ignores extra keys of the object form.
