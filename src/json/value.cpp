@@ -144,65 +144,64 @@ bool operator==(const Value& a, const Value& b) {
   }
 }
 
-void sort_keys(Value& root) {
-  // Iterative walk: a document may be nested as deep as the parser allows.
+namespace {
+
+// Calls `visit` on every value of the tree, parents before their children,
+// without recursion (a document may be nested as deep as the parser allows).
+// `visit` may rewrite an object's members; the walk goes on into the members
+// it leaves.
+template <class Visit>
+void walk(Value& root, Visit visit) {
   std::vector<Value*> pending{&root};
   while (!pending.empty()) {
     Value* v = pending.back();
     pending.pop_back();
+    visit(*v);
     if (v->is_array()) {
       for (auto& item : v->as_array()) pending.push_back(&item);
     } else if (v->is_object()) {
-      auto& members = v->as_object();
-      std::stable_sort(members.begin(), members.end(),
-                       [](const Member& x, const Member& y) { return x.first < y.first; });
-      for (auto& m : members) pending.push_back(&m.second);
+      for (auto& m : v->as_object()) pending.push_back(&m.second);
     }
   }
+}
+
+}  // namespace
+
+void sort_keys(Value& root) {
+  walk(root, [](Value& v) {
+    if (!v.is_object()) return;
+    std::stable_sort(v.as_object().begin(), v.as_object().end(),
+                     [](const Member& x, const Member& y) { return x.first < y.first; });
+  });
 }
 
 void wipe_strings(Value& root) {
-  std::vector<Value*> pending{&root};
-  while (!pending.empty()) {
-    Value* v = pending.back();
-    pending.pop_back();
-    if (v->is_string()) {
-      wipe(v->as_string());
-    } else if (v->is_array()) {
-      for (auto& item : v->as_array()) pending.push_back(&item);
-    } else if (v->is_object()) {
-      for (auto& m : v->as_object()) {
-        wipe(m.first);
-        pending.push_back(&m.second);
-      }
+  walk(root, [](Value& v) {
+    if (v.is_string()) {
+      wipe(v.as_string());
+    } else if (v.is_object()) {
+      for (auto& m : v.as_object()) wipe(m.first);
     }
-  }
+  });
 }
 
 void collapse_duplicate_keys(Value& root) {
-  std::vector<Value*> pending{&root};
-  while (!pending.empty()) {
-    Value* v = pending.back();
-    pending.pop_back();
-    if (v->is_array()) {
-      for (auto& item : v->as_array()) pending.push_back(&item);
-    } else if (v->is_object()) {
-      Object& members = v->as_object();
-      Object kept;
-      kept.reserve(members.size());
-      std::unordered_map<std::string, std::size_t> place;  // key -> index in kept
-      for (auto& member : members) {
-        auto [at, fresh] = place.try_emplace(member.first, kept.size());
-        if (fresh) {
-          kept.push_back(std::move(member));
-        } else {
-          kept[at->second].second = std::move(member.second);
-        }
+  walk(root, [](Value& v) {
+    if (!v.is_object()) return;
+    Object& members = v.as_object();
+    Object kept;
+    kept.reserve(members.size());
+    std::unordered_map<std::string, std::size_t> place;  // key -> index in kept
+    for (auto& member : members) {
+      auto [at, fresh] = place.try_emplace(member.first, kept.size());
+      if (fresh) {
+        kept.push_back(std::move(member));
+      } else {
+        kept[at->second].second = std::move(member.second);
       }
-      members = std::move(kept);
-      for (auto& m : members) pending.push_back(&m.second);
     }
-  }
+    members = std::move(kept);
+  });
 }
 
 }  // namespace odl::json
