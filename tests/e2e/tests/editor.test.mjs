@@ -269,22 +269,26 @@ test('links are made in the link form, refused when invalid, and opened in the d
 
   // With the focus on the link (as Tab puts it there), Enter opens it in the
   // desktop's default browser instead of splitting the text; so does a click
-  // without a selection. (The keys here are real ones: the driver's own key
-  // input focuses the text again a moment later.)
-  await press(app.wid, 'End');
-  await sleep(100);
-  await driver.executeScript('document.querySelector(".journal-prose a").focus()');
-  await sleep(300);
-  assert.equal(await driver.executeScript('return document.activeElement.tagName'), 'A');
-  await press(app.wid, 'Return');
+  // without a selection. The focus is given until it holds: the steps before
+  // may still draw it back into the text for a moment.
+  await prose.sendKeys(Key.END);
+  await ui.waitUntil('the focused link', async () => {
+    await driver.executeScript('document.querySelector(".journal-prose a").focus()');
+    await sleep(300);
+    return driver.executeScript('return document.activeElement.tagName === "A"');
+  });
+  await driver.actions().sendKeys(Key.ENTER).perform();
   await waitFor('the browser to open the link', () => opened().length === 1);
   assert.deepEqual(opened(), ['http://example.org/']);
   assert.deepEqual(blockTexts(await ui.editorJson()), ['Сайт проекта'], 'Enter on a link does not split the text');
   await (await ui.find('.journal-prose a')).click();
   await waitFor('the browser to open it again', () => opened().length === 2);
   assert.deepEqual(opened(), ['http://example.org/', 'http://example.org/']);
-  // A click while text is selected only keeps the selection.
+  // A click while text is selected only keeps the selection (chosen once the
+  // editor has settled the cursor of the click before).
+  await sleep(300);
   await prose.sendKeys(Key.END, Key.chord(Key.SHIFT, Key.ARROW_LEFT, Key.ARROW_LEFT, Key.ARROW_LEFT));
+  await ui.waitUntil('the selection', async () => (await driver.executeScript('return String(getSelection())')) === 'кта');
   await (await ui.find('.journal-prose a')).click();
   await sleep(700);
   assert.equal(opened().length, 2);
@@ -383,6 +387,7 @@ test('blocks move by keys, toolbar buttons and the drag handle, each move one un
   const grip = () => centre('button[title="Перетащить текущий блок"]');
   const dragBlock = async (from, to) => {
     await (await driver.findElements(By.css('.journal-prose > *')))[from].click();
+    await sleep(200);
     await drag(app.wid, await grip(), await block(to));
   };
   await dragBlock(3, 0);
