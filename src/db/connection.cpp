@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "core/text.h"
 
 namespace odl::db {
 
@@ -68,6 +69,10 @@ Status Statement::bind_blob(int index, std::span<const std::uint8_t> bytes) {
 
 Status Statement::bind_null(int index) { return checked(sqlite3_bind_null(statement_, index)); }
 
+Status Statement::bind_optional_text(int index, const std::optional<std::string>& text) {
+  return text ? bind_text(index, *text) : bind_null(index);
+}
+
 Result<bool> Statement::step() {
   const int code = sqlite3_step(statement_);
   if (code == SQLITE_ROW) return true;
@@ -87,6 +92,8 @@ void Statement::reset() {
   sqlite3_reset(statement_);
   sqlite3_clear_bindings(statement_);
 }
+
+int Statement::parameter_count() const { return sqlite3_bind_parameter_count(statement_); }
 
 int Statement::column_count() const { return sqlite3_column_count(statement_); }
 
@@ -125,7 +132,10 @@ Result<std::string> Statement::column_text(int column) const {
   if (!in_range(statement_, column) || sqlite3_column_type(statement_, column) != SQLITE_TEXT) {
     return storage_error();
   }
-  return std::string(text_of(statement_, column));
+  // Text that is not UTF-8 is damaged data, never a value to pass on.
+  const std::string_view text = text_of(statement_, column);
+  if (!text::is_valid_utf8(text)) return storage_error();
+  return std::string(text);
 }
 
 Result<std::optional<std::string>> Statement::column_optional_text(int column) const {

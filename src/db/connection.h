@@ -53,6 +53,8 @@ class Statement {
   Status bind_text(int index, std::string_view text);
   Status bind_blob(int index, std::span<const std::uint8_t> bytes);
   Status bind_null(int index);
+  // The text, or NULL for none.
+  Status bind_optional_text(int index, const std::optional<std::string>& text);
 
   // Moves to the next row: true when there is one, false when the statement is done.
   Result<bool> step();
@@ -62,10 +64,13 @@ class Statement {
   // Rewinds the statement and clears its parameters, for another run.
   void reset();
 
+  // The number of parameters the statement text declares.
+  int parameter_count() const;
   int column_count() const;
   bool column_is_null(int column) const;
   // Each getter requires the column's stored type: a value of another type
-  // (NULL included, except for the optional forms) is a failure.
+  // (NULL included, except for the optional forms) is a failure, and so is
+  // stored text that is not well-formed UTF-8.
   Result<std::int64_t> column_int64(int column) const;
   Result<std::optional<std::int64_t>> column_optional_int64(int column) const;
   Result<std::string> column_text(int column) const;

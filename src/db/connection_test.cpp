@@ -24,6 +24,20 @@ Connection memory_database() {
   return std::move(connection).value();
 }
 
+// Stored text that is not UTF-8 (written as a blob cast to text) is damaged
+// data: the text getters refuse it rather than pass the bytes on.
+TEST(Statement, TextThatIsNotUtf8IsRefused) {
+  Connection db = memory_database();
+  Result<Statement> select =
+      db.prepare("SELECT CAST(x'61ff62' AS TEXT), CAST(x'eda080' AS TEXT), 'Ёж'");
+  ASSERT_TRUE(select.ok());
+  ASSERT_TRUE(*select->step());
+  EXPECT_FALSE(select->column_text(0).ok());
+  EXPECT_FALSE(select->column_optional_text(0).ok());
+  EXPECT_FALSE(select->column_text(1).ok());  // an encoded surrogate
+  EXPECT_EQ(*select->column_text(2), "Ёж");
+}
+
 TEST(Statement, BindsAndReadsEveryKindWithTypeChecks) {
   Connection db = memory_database();
   Result<Statement> insert = db.prepare("INSERT INTO t(v) VALUES(?)");

@@ -1,6 +1,7 @@
 #include "handlers/handlers.h"
 
 #include "journal/handlers.h"
+#include "planner/handlers.h"
 #include "vault/handlers.h"
 
 namespace odl::handlers {
@@ -10,6 +11,7 @@ app::Registry all() {
   // Each area adds its handlers here as it lands.
   vault::register_vault_handlers(registry);
   journal::register_journal_handlers(registry);
+  planner::register_planner_handlers(registry);
   return registry;
 }
 

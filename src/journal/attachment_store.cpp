@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "db/connection.h"
 #include "files/id.h"
 #include "journal/attachment_file.h"
 #include "journal/attachment_source.h"

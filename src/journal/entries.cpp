@@ -12,7 +12,7 @@
 #include "journal/document.h"
 #include "journal/search_query.h"
 #include "json/json.h"
-#include "planner/task_links.h"
+#include "task_links/task_links.h"
 #include "vault/open_vault.h"
 
 namespace odl::journal {
@@ -192,7 +192,7 @@ Result<Entry> upsert_entry(vault::OpenVault& vault, const protocol::SaveEntry& e
   ODL_TRY(check_revision(connection, entry.id, entry.revision));
   const std::string document_text = json::write(entry.document);
   ODL_TRY(write_entry_rows(connection, entry, document_text, plain_text, now));
-  ODL_TRY(planner::refresh_task_links(connection, entry.id, entry.document));
+  ODL_TRY(task_links::refresh_task_links(connection, entry.id, entry.document));
   return get_entry(vault, entry.id);
 }
 

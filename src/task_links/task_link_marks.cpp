@@ -1,4 +1,4 @@
-#include "planner/task_link_marks.h"
+#include "task_links/task_link_marks.h"
 
 #include <cstddef>
 #include <utility>
@@ -7,7 +7,7 @@
 #include "files/id.h"
 #include "core/text.h"
 
-namespace odl::planner {
+namespace odl::task_links {
 namespace {
 
 constexpr std::size_t kMaxTitleScalarValues = 300;
@@ -214,4 +214,4 @@ Result<std::string> fragment_task_title(const json::Value& document, std::string
   return title;
 }
 
-}  // namespace odl::planner
+}  // namespace odl::task_links

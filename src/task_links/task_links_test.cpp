@@ -1,4 +1,4 @@
-#include "planner/task_links.h"
+#include "task_links/task_links.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "db/test_util.h"
 #include "json/json.h"
 
-namespace odl::planner {
+namespace odl::task_links {
 namespace {
 
 using db::testing::new_master_key;
@@ -125,8 +125,8 @@ TEST_F(TaskLinks, DatabaseFailuresGiveTheLinkStorageText) {
 }
 
 TEST_F(TaskLinks, RowsReadAsLinksAndAWrongColumnFailsTheRead) {
-  Result<db::Statement> rows = task_link_query_error(db_.prepare(
-      "SELECT fragment_id,entry_id,task_id,active FROM task_links WHERE cancelled=0 ORDER BY fragment_id"));
+  Result<db::Statement> rows = db_.prepare(
+      "SELECT fragment_id,entry_id,task_id,active FROM task_links WHERE cancelled=0 ORDER BY fragment_id");
   ASSERT_TRUE(rows.ok());
   std::vector<TaskLink> links;
   for (;;) {
@@ -146,8 +146,7 @@ TEST_F(TaskLinks, RowsReadAsLinksAndAWrongColumnFailsTheRead) {
   Result<std::optional<TaskLink>> failed = read_task_link_rows(*odd);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error(), kTaskLinkStorageText);
-  EXPECT_EQ(task_link_query_error(db_.prepare("SELECT nothing FROM nowhere")).error(), kTaskLinkStorageText);
 }
 
 }  // namespace
-}  // namespace odl::planner
+}  // namespace odl::task_links

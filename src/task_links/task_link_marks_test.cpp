@@ -1,4 +1,4 @@
-#include "planner/task_link_marks.h"
+#include "task_links/task_link_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "json/json.h"
 
-namespace odl::planner {
+namespace odl::task_links {
 namespace {
 
 constexpr const char* kX = "11111111-1111-4111-8111-111111111111";
@@ -239,4 +239,4 @@ TEST(TaskLinkMarks, HandleATreeOfAnyDepth) {
 }
 
 }  // namespace
-}  // namespace odl::planner
+}  // namespace odl::task_links

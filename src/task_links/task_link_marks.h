@@ -15,7 +15,7 @@
 #include "core/result.h"
 #include "json/value.h"
 
-namespace odl::planner {
+namespace odl::task_links {
 
 // The distinct fragment ids in ascending byte order.
 using FragmentIds = std::set<std::string>;
@@ -49,4 +49,4 @@ void collect_fragment_text(const json::Value& node, std::string_view fragment_id
 // text), "Название слишком длинное" (over 300 scalar values).
 Result<std::string> fragment_task_title(const json::Value& document, std::string_view fragment_id);
 
-}  // namespace odl::planner
+}  // namespace odl::task_links

@@ -4,7 +4,6 @@
 // transaction (callers own theirs).
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +12,7 @@
 #include "db/connection.h"
 #include "json/value.h"
 
-namespace odl::planner {
+namespace odl::task_links {
 
 inline constexpr std::string_view kTaskLinkStorageText = "Не удалось сохранить связь с задачей";
 inline constexpr std::string_view kForeignLinkText = "Связь не принадлежит этой записи";
@@ -44,10 +43,4 @@ Status refresh_task_links(db::Connection& connection, std::string_view entry_id,
 // of another type gives kTaskLinkStorageText.
 Result<std::optional<TaskLink>> read_task_link_rows(db::Statement& rows);
 
-// Each passes a success through and turns any failure into kTaskLinkStorageText.
-Result<db::Transaction> task_link_begin_error(Result<db::Transaction> begun);
-Result<std::int64_t> task_link_write_error(Result<std::int64_t> changed);
-Status task_link_commit_error(Status committed);
-Result<db::Statement> task_link_query_error(Result<db::Statement> prepared);
-
-}  // namespace odl::planner
+}  // namespace odl::task_links

@@ -1,0 +1,38 @@
+#include "planner/draft_storage.h"
+
+#include "db/schema_steps.h"
+#include "json/json.h"
+#include "planner/draft_validation.h"
+#include "vault/open_vault.h"
+
+namespace odl::planner {
+std::string write_draft_json(const Draft& draft) {
+  // serialize_draft lists the keys in the record's order, which is the
+  // stored order; only the description's own objects are sorted.
+  json::Value object = serialize_draft(draft);
+  if (json::Value* document = object.find("document")) json::sort_keys(*document);
+  return json::write(object);
+}
+
+Status save_planner_draft(db::Connection& connection, const std::optional<std::string>& text) {
+  ODL_ASSIGN_OR_RETURN(db::Statement update, connection.prepare("UPDATE planner_meta SET draft=? WHERE id=1"));
+  ODL_TRY(update.bind_optional_text(1, text));
+  ODL_TRY(update.execute());
+  return ok_status();
+}
+
+Status save_planner_draft_transaction(vault::OpenVault& vault, const std::optional<Draft>& draft) {
+  using db::kPlannerStorageText;
+  ODL_ASSIGN_OR_RETURN(db::Transaction transaction,
+                       db::relabel(db::Transaction::begin(vault.connection), kPlannerStorageText));
+  std::optional<std::string> text;
+  if (draft) {
+    ODL_TRY(validate_task_draft(vault, *draft, false));
+    text = write_draft_json(*draft);
+  }
+  ODL_TRY(db::relabel(save_planner_draft(vault.connection, text), kPlannerStorageText));
+  // A failed commit leaves the transaction to its destructor, which rolls it back.
+  return db::relabel(transaction.commit(), kPlannerStorageText);
+}
+
+}  // namespace odl::planner

@@ -1,0 +1,23 @@
+#include "planner/handlers.h"
+
+#include "planner/draft_storage.h"
+#include "vault/open_vault.h"
+
+namespace odl::planner {
+namespace {
+
+using app::Reply;
+using app::VaultCall;
+
+Reply save_draft(VaultCall& call, protocol::SavePlannerDraft& request) {
+  ODL_TRY(save_planner_draft_transaction(call.vault, request.draft));
+  return json::Value(true);
+}
+
+}  // namespace
+
+void register_planner_handlers(app::Registry& registry) {
+  registry.on_vault<protocol::SavePlannerDraft>(save_draft);
+}
+
+}  // namespace odl::planner

@@ -1,0 +1,157 @@
+#include "planner/planner_state.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/errors.h"
+#include "core/utc_time.h"
+#include "db/schema_steps.h"
+#include "planner/stored.h"
+
+namespace odl::planner {
+
+using db::kPlannerStorageText;
+
+namespace {
+
+// The integer of a one-row, one-column statement; no row is a failure.
+Result<std::int64_t> single_integer(db::Connection& connection, std::string_view sql) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, connection.prepare(sql));
+  ODL_ASSIGN_OR_RETURN(const bool row, statement.step());
+  if (!row) return storage_error();
+  return statement.column_int64(0);
+}
+
+}  // namespace
+
+Result<PlannerState> read_planner_revision(db::Connection& connection, std::vector<Task> tasks) {
+  PlannerState state;
+  ODL_ASSIGN_OR_RETURN(state.stages, read_stage_list(connection));
+  ODL_ASSIGN_OR_RETURN(state.revision,
+                       db::relabel(single_integer(connection, "SELECT revision FROM planner_meta WHERE id=1"),
+                                   kPlannerStorageText));
+  state.tasks = std::move(tasks);
+  return state;
+}
+
+Result<std::int64_t> next_unstaged_position(db::Connection& connection) {
+  return db::relabel(single_integer(connection,
+                                    "SELECT coalesce(max(position),-1)+1 FROM planner_tasks "
+                                    "WHERE archived=0 AND deleted=0 AND stage_id IS NULL"),
+                     kPlannerStorageText);
+}
+
+Task* find_task(std::vector<Task>& tasks, std::string_view id) {
+  const auto found = std::find_if(tasks.begin(), tasks.end(), [&](const Task& t) { return t.id == id; });
+  return found == tasks.end() ? nullptr : &*found;
+}
+
+bool has_task(const std::vector<Task>& tasks, std::string_view id) {
+  return std::any_of(tasks.begin(), tasks.end(), [&](const Task& t) { return t.id == id; });
+}
+
+Result<Task*> find_task_checked(std::vector<Task>& tasks, std::string_view id, std::int64_t revision) {
+  Task* task = find_task(tasks, id);
+  if (task == nullptr) return fail(std::string(kTaskNotFoundText));
+  if (task->revision != revision) return fail(std::string(kTaskChangedText));
+  return task;
+}
+
+void touch_task(Task& task) {
+  task.revision += 1;
+  task.updated_at = utc_now_text();
+}
+
+RevisionMap task_revision_map(const std::vector<Task>& tasks) {
+  RevisionMap map;
+  for (const Task& task : tasks) map[task.id] = task.revision;
+  return map;
+}
+
+void retain_changed_tasks(std::vector<Task>& tasks, const RevisionMap& before) {
+  std::erase_if(tasks, [&](const Task& task) {
+    const auto found = before.find(task.id);
+    return found != before.end() && found->second == task.revision;
+  });
+}
+
+Status check_stage_exists(const std::vector<Stage>& stages, const std::optional<std::string>& stage_id) {
+  if (!stage_id) return ok_status();
+  const bool found = std::any_of(stages.begin(), stages.end(), [&](const Stage& s) { return s.id == *stage_id; });
+  return found ? ok_status() : fail(std::string(kStageGoneText));
+}
+
+bool stage_completed(const std::vector<Stage>& stages, const std::optional<std::string>& stage_id) {
+  if (!stage_id) return false;
+  return std::any_of(stages.begin(), stages.end(),
+                     [&](const Stage& s) { return s.id == *stage_id && s.completed; });
+}
+
+std::vector<Stage> find_removed_stages(const std::vector<Stage>& old_stages,
+                                       const std::set<std::string>& new_ids) {
+  std::vector<Stage> removed;
+  for (const Stage& stage : old_stages) {
+    if (!new_ids.contains(stage.id)) removed.push_back(stage);
+  }
+  return removed;
+}
+
+bool removed_stage_differs(const Stage* first_removed, const std::optional<std::string>& removed) {
+  return first_removed != nullptr && (!removed || *removed != first_removed->id);
+}
+
+Result<std::vector<Neighbour>> query_neighbours(db::Connection& connection,
+                                                const std::optional<std::string>& stage_id,
+                                                std::string_view moved_id) {
+  ODL_ASSIGN_OR_RETURN(
+      db::Statement statement,
+      db::relabel(connection.prepare("SELECT id,position FROM planner_tasks WHERE stage_id IS ? "
+                                     "AND deleted=0 AND archived=0 AND id<>? ORDER BY position,id"),
+                  kPlannerStorageText));
+  if (statement.parameter_count() != 2) return fail(std::string(kPlannerStorageText));
+  ODL_TRY(db::relabel(statement.bind_optional_text(1, stage_id), kPlannerStorageText));
+  ODL_TRY(db::relabel(statement.bind_text(2, moved_id), kPlannerStorageText));
+  std::vector<Neighbour> neighbours;
+  neighbours.reserve(4);
+  for (;;) {
+    ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kPlannerStorageText));
+    if (!row) break;
+    Neighbour neighbour;
+    ODL_ASSIGN_OR_RETURN(neighbour.id, db::relabel(statement.column_text(0), kPlannerStorageText));
+    ODL_ASSIGN_OR_RETURN(neighbour.position, db::relabel(statement.column_int64(1), kPlannerStorageText));
+    neighbours.push_back(std::move(neighbour));
+  }
+  return neighbours;
+}
+
+std::optional<std::size_t> neighbour_index(const std::vector<Neighbour>& neighbours, std::string_view id) {
+  for (std::size_t i = 0; i < neighbours.size(); ++i) {
+    if (neighbours[i].id == id) return i;
+  }
+  return std::nullopt;
+}
+
+Result<std::int64_t> execute_planner_statement(db::Connection& connection, std::string_view sql) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, connection.prepare(sql));
+  if (statement.parameter_count() != 0) return storage_error();
+  return statement.execute();
+}
+
+Result<std::vector<PurgedLink>> read_purged_link_rows(db::Connection& connection, std::string_view task_id) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       connection.prepare("SELECT entry_id,fragment_id FROM task_links WHERE task_id=?"));
+  ODL_TRY(statement.bind_text(1, task_id));
+  std::vector<PurgedLink> links;
+  links.reserve(4);
+  for (;;) {
+    ODL_ASSIGN_OR_RETURN(const bool row, statement.step());
+    if (!row) break;
+    PurgedLink link;
+    ODL_ASSIGN_OR_RETURN(link.entry_id, statement.column_text(0));
+    ODL_ASSIGN_OR_RETURN(link.fragment_id, statement.column_text(1));
+    links.push_back(std::move(link));
+  }
+  return links;
+}
+
+}  // namespace odl::planner

@@ -1,0 +1,98 @@
+#include "planner/task_rows.h"
+
+#include <utility>
+
+#include "core/errors.h"
+#include "db/schema_steps.h"
+
+namespace odl::planner {
+namespace {
+
+using db::kTaskStoreText;
+
+std::string task_select(std::string_view filter, std::string_view order) {
+  std::string sql = "SELECT ";
+  sql += kTaskColumns;
+  sql += " FROM ";
+  sql += kTaskJoin;
+  sql += " WHERE ";
+  sql += filter;
+  if (!order.empty()) {
+    sql += " ORDER BY ";
+    sql += order;
+  }
+  return sql;
+}
+
+}  // namespace
+
+Result<Task> map_task_row(const db::Statement& row) {
+  Task task;
+  ODL_ASSIGN_OR_RETURN(task.id, row.column_text(0));
+  ODL_ASSIGN_OR_RETURN(task.title, row.column_text(1));
+  ODL_ASSIGN_OR_RETURN(task.stage_id, row.column_optional_text(2));
+  ODL_ASSIGN_OR_RETURN(task.position, row.column_int64(3));
+  ODL_ASSIGN_OR_RETURN(task.start_date, row.column_optional_text(4));
+  ODL_ASSIGN_OR_RETURN(task.deadline, row.column_optional_text(5));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t archived, row.column_int64(6));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t deleted, row.column_int64(7));
+  ODL_ASSIGN_OR_RETURN(task.updated_at, row.column_text(8));
+  ODL_ASSIGN_OR_RETURN(task.revision, row.column_int64(9));
+  ODL_ASSIGN_OR_RETURN(task.excerpt, row.column_text(10));
+  ODL_ASSIGN_OR_RETURN(task.assignee_id, row.column_optional_text(11));
+  task.archived = archived != 0;
+  task.deleted = deleted != 0;
+  return task;
+}
+
+Result<bool> task_exists(db::Connection& connection, std::string_view id) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       connection.prepare("SELECT EXISTS(SELECT 1 FROM planner_tasks WHERE id=?)"));
+  ODL_TRY(statement.bind_text(1, id));
+  ODL_ASSIGN_OR_RETURN(const bool row, statement.step());
+  if (!row) return storage_error();
+  ODL_ASSIGN_OR_RETURN(const std::int64_t exists, statement.column_int64(0));
+  return exists != 0;
+}
+
+Result<Task> load_task_row(db::Connection& connection, std::string_view id) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       db::relabel(connection.prepare(task_select("t.id=?", "")), kTaskStoreText));
+  if (statement.parameter_count() != 1) return fail(std::string(kTaskStoreText));
+  ODL_TRY(db::relabel(statement.bind_text(1, id), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kTaskStoreText));
+  if (!row) return fail(std::string(kTaskStoreText));
+  return db::relabel(map_task_row(statement), kTaskStoreText);
+}
+
+Result<std::string_view> task_list_filter(std::string_view list) {
+  if (list == "all") return kAllTasksFilter;
+  if (list == "active" || list.empty()) return kActiveTasksFilter;
+  if (list == "archived") return kArchivedTasksFilter;
+  if (list == "deleted") return kDeletedTasksFilter;
+  return fail(std::string(kUnknownTaskListText));
+}
+
+Result<std::vector<Task>> run_task_query(db::Connection& connection, std::string_view filter,
+                                         const std::vector<std::string>& parameters,
+                                         std::string_view order) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       db::relabel(connection.cached(task_select(filter, order)), kTaskStoreText));
+  if (statement.parameter_count() != static_cast<int>(parameters.size())) {
+    return fail(std::string(kTaskStoreText));
+  }
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    ODL_TRY(db::relabel(statement.bind_text(static_cast<int>(i) + 1, parameters[i]), kTaskStoreText));
+  }
+  std::vector<Task> tasks;
+  tasks.reserve(4);
+  for (;;) {
+    ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kTaskStoreText));
+    if (!row) break;
+    ODL_ASSIGN_OR_RETURN(Task task, db::relabel(map_task_row(statement), kTaskStoreText));
+    tasks.push_back(std::move(task));
+  }
+  return tasks;
+}
+
+}  // namespace odl::planner

@@ -1,0 +1,127 @@
+#include "planner/task_writes.h"
+
+#include "core/text.h"
+#include "db/schema_steps.h"
+#include "journal/document.h"
+#include "json/json.h"
+#include "planner/draft_validation.h"
+#include "planner/planner_state.h"
+
+namespace odl::planner {
+namespace {
+
+using db::kTaskStoreText;
+
+constexpr std::string_view kUpsertTask =
+    "INSERT INTO planner_tasks(id,title,stage_id,position,start_date,deadline,\n"
+    "    archived,deleted,updated_at,revision,created_at) VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?9)\n"
+    "    ON CONFLICT(id) DO UPDATE SET title=?2,stage_id=?3,position=?4,start_date=?5,\n"
+    "    deadline=?6,archived=?7,deleted=?8,updated_at=?9,revision=?10";
+constexpr std::string_view kUpdateTaskPlace =
+    "UPDATE planner_tasks SET stage_id=?,position=?,\n"
+    "    archived=?,deleted=?,updated_at=?,revision=? WHERE id=?";
+constexpr std::string_view kUpsertDocument =
+    "INSERT INTO planner_task_documents(task_id,document_json)\n"
+    "    VALUES(?,?) ON CONFLICT(task_id) DO UPDATE SET document_json=excluded.document_json\n"
+    "    RETURNING search_id";
+constexpr std::string_view kReplaceSearchRow =
+    "INSERT OR REPLACE INTO planner_task_fts(rowid,title,text) VALUES(?,?,?)";
+
+Status bind_full_row(db::Statement& statement, const Task& task) {
+  ODL_TRY(statement.bind_text(1, task.id));
+  ODL_TRY(statement.bind_text(2, task.title));
+  ODL_TRY(statement.bind_optional_text(3, task.stage_id));
+  ODL_TRY(statement.bind_int64(4, task.position));
+  ODL_TRY(statement.bind_optional_text(5, task.start_date));
+  ODL_TRY(statement.bind_optional_text(6, task.deadline));
+  ODL_TRY(statement.bind_int64(7, task.archived ? 1 : 0));
+  ODL_TRY(statement.bind_int64(8, task.deleted ? 1 : 0));
+  ODL_TRY(statement.bind_text(9, task.updated_at));
+  return statement.bind_int64(10, task.revision);
+}
+
+Status bind_place(db::Statement& statement, const Task& task) {
+  ODL_TRY(statement.bind_optional_text(1, task.stage_id));
+  ODL_TRY(statement.bind_int64(2, task.position));
+  ODL_TRY(statement.bind_int64(3, task.archived ? 1 : 0));
+  ODL_TRY(statement.bind_int64(4, task.deleted ? 1 : 0));
+  ODL_TRY(statement.bind_text(5, task.updated_at));
+  ODL_TRY(statement.bind_int64(6, task.revision));
+  return statement.bind_text(7, task.id);
+}
+
+Status write_full_row(db::Connection& connection, const Task& task) {
+  {
+    ODL_ASSIGN_OR_RETURN(db::Statement upsert, db::relabel(connection.prepare(kUpsertTask), kTaskStoreText));
+    ODL_TRY(db::relabel(bind_full_row(upsert, task), kTaskStoreText));
+    ODL_TRY(db::relabel(upsert.execute(), kTaskStoreText));
+  }
+  ODL_ASSIGN_OR_RETURN(const std::string excerpt, write_task_document(connection, task));
+  ODL_ASSIGN_OR_RETURN(db::Statement update,
+                       db::relabel(connection.prepare("UPDATE planner_tasks SET excerpt=? WHERE id=?"),
+                                   kTaskStoreText));
+  ODL_TRY(db::relabel(update.bind_text(1, excerpt), kTaskStoreText));
+  ODL_TRY(db::relabel(update.bind_text(2, task.id), kTaskStoreText));
+  ODL_TRY(db::relabel(update.execute(), kTaskStoreText));
+  return ok_status();
+}
+
+Status write_place(db::Connection& connection, const Task& task) {
+  ODL_ASSIGN_OR_RETURN(db::Statement update, db::relabel(connection.cached(kUpdateTaskPlace), kTaskStoreText));
+  if (update.parameter_count() != 7) return fail(std::string(kTaskStoreText));
+  ODL_TRY(db::relabel(bind_place(update, task), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t changed, db::relabel(update.execute(), kTaskStoreText));
+  if (changed != 1) return fail(std::string(kTaskNotFoundText));
+  return ok_status();
+}
+
+}  // namespace
+
+Status check_task_period(const std::optional<std::string>& first, const std::optional<std::string>& second) {
+  if (first) ODL_TRY(check_task_date(*first));
+  if (second) ODL_TRY(check_task_date(*second));
+  if (start_after_deadline(first, second)) return fail(std::string(kPeriodText));
+  return ok_status();
+}
+
+std::string task_excerpt(std::string_view plain_text) {
+  const std::string_view trimmed = text::trim_white_space(plain_text);
+  std::size_t end = 0;
+  for (std::size_t count = 0; end < trimmed.size() && count < kExcerptLength; ++count) {
+    end += text::decode_at(trimmed, end).length;
+  }
+  return std::string(trimmed.substr(0, end));
+}
+
+Status write_task_row(db::Connection& connection, const Task& task) {
+  ODL_TRY(check_task_period(task.start_date, task.deadline));
+  if (task.document.is_null()) return write_place(connection, task);
+  return write_full_row(connection, task);
+}
+
+Result<std::string> write_task_document(db::Connection& connection, const Task& task) {
+  std::string plain;
+  journal::extract_document_text(task.document, plain);
+  const std::string document_json = json::write(task.document);
+
+  std::int64_t search_id = 0;
+  {
+    ODL_ASSIGN_OR_RETURN(db::Statement upsert,
+                         db::relabel(connection.cached(kUpsertDocument), kTaskStoreText));
+    ODL_TRY(db::relabel(upsert.bind_text(1, task.id), kTaskStoreText));
+    ODL_TRY(db::relabel(upsert.bind_text(2, document_json), kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(upsert.step(), kTaskStoreText));
+    if (!row) return fail(std::string(kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(search_id, db::relabel(upsert.column_int64(0), kTaskStoreText));
+    ODL_TRY(db::relabel(upsert.execute(), kTaskStoreText));  // runs the statement to its end
+  }
+
+  ODL_ASSIGN_OR_RETURN(db::Statement search, db::relabel(connection.cached(kReplaceSearchRow), kTaskStoreText));
+  ODL_TRY(db::relabel(search.bind_int64(1, search_id), kTaskIndexText));
+  ODL_TRY(db::relabel(search.bind_text(2, task.title), kTaskIndexText));
+  ODL_TRY(db::relabel(search.bind_text(3, plain), kTaskIndexText));
+  ODL_TRY(db::relabel(search.execute(), kTaskIndexText));
+  return task_excerpt(plain);
+}
+
+}  // namespace odl::planner

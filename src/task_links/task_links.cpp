@@ -1,0 +1,70 @@
+#include "task_links/task_links.h"
+
+#include <utility>
+
+#include "task_links/task_link_marks.h"
+
+namespace odl::task_links {
+namespace {
+
+// Whether fragment `fragment_id` has a live link of entry `entry_id`.
+Result<bool> belongs_to_entry(db::Connection& connection, const std::string& fragment_id,
+                              std::string_view entry_id) {
+  ODL_ASSIGN_OR_RETURN(
+      db::Statement statement,
+      db::relabel(connection.cached("SELECT entry_id FROM task_links WHERE fragment_id=? AND cancelled=0"),
+                  kTaskLinkStorageText));
+  ODL_TRY(db::relabel(statement.bind_text(1, fragment_id), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kTaskLinkStorageText));
+  if (!row) return false;
+  ODL_ASSIGN_OR_RETURN(const std::string owner,
+                       db::relabel(statement.column_text(0), kTaskLinkStorageText));
+  return owner == entry_id;
+}
+
+Status run_update(db::Connection& connection, std::string_view sql, std::string_view key) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       db::relabel(connection.cached(sql), kTaskLinkStorageText));
+  ODL_TRY(db::relabel(statement.bind_text(1, key), kTaskLinkStorageText));
+  ODL_TRY(db::relabel(statement.execute(), kTaskLinkStorageText));
+  return ok_status();
+}
+
+}  // namespace
+
+json::Value serialize_task_link(const TaskLink& link) {
+  json::Value object;
+  object.add("active", link.active);
+  object.add("entryId", link.entry_id);
+  object.add("fragmentId", link.fragment_id);
+  object.add("taskId", link.task_id);
+  return object;
+}
+
+Status refresh_task_links(db::Connection& connection, std::string_view entry_id,
+                          const json::Value& document) {
+  ODL_ASSIGN_OR_RETURN(const FragmentIds fragments, collect_fragment_ids(document));
+  for (const std::string& fragment : fragments) {
+    ODL_ASSIGN_OR_RETURN(const bool owned, belongs_to_entry(connection, fragment, entry_id));
+    if (!owned) return fail(std::string(kForeignLinkText));
+  }
+  ODL_TRY(run_update(connection, "UPDATE task_links SET active=0 WHERE entry_id=?", entry_id));
+  for (const std::string& fragment : fragments) {
+    ODL_TRY(run_update(connection, "UPDATE task_links SET active=1 WHERE fragment_id=?", fragment));
+  }
+  return ok_status();
+}
+
+Result<std::optional<TaskLink>> read_task_link_rows(db::Statement& rows) {
+  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(rows.step(), kTaskLinkStorageText));
+  if (!row) return std::optional<TaskLink>();
+  TaskLink link;
+  ODL_ASSIGN_OR_RETURN(link.fragment_id, db::relabel(rows.column_text(0), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(link.entry_id, db::relabel(rows.column_text(1), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(link.task_id, db::relabel(rows.column_text(2), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t active, db::relabel(rows.column_int64(3), kTaskLinkStorageText));
+  link.active = active != 0;
+  return std::optional<TaskLink>(std::move(link));
+}
+
+}  // namespace odl::task_links
