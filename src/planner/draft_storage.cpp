@@ -6,6 +6,7 @@
 #include "vault/open_vault.h"
 
 namespace odl::planner {
+
 std::string write_draft_json(const Draft& draft) {
   // serialize_draft lists the keys in the record's order, which is the
   // stored order; only the description's own objects are sorted.

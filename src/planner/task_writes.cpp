@@ -102,7 +102,10 @@ Status write_task_row(db::Connection& connection, const Task& task) {
 Result<std::string> write_task_document(db::Connection& connection, const Task& task) {
   std::string plain;
   journal::extract_document_text(task.document, plain);
-  const std::string document_json = json::write(task.document);
+  // Stored like every object the back end writes: keys in ascending byte order.
+  json::Value sorted = task.document;
+  json::sort_keys(sorted);
+  const std::string document_json = json::write(sorted);
 
   std::int64_t search_id = 0;
   {
