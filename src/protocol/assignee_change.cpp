@@ -38,6 +38,6 @@ odl::Status change::read_value(json::Value& value, Change& out) {
   return {};
 }
 
-Result<Change> decode_change(json::Value&& value) { return decode_as<Change>(value); }
+Result<Change> deserialize_assignee_change(json::Value&& value) { return decode_as<Change>(value); }
 
 }  // namespace odl::protocol::assignees

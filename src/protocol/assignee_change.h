@@ -35,7 +35,7 @@ struct Archive {
 using Change = std::variant<change::Create, change::Rename, change::Archive>;
 
 // Moves the texts out of `value`.
-Result<Change> decode_change(json::Value&& value);
+Result<Change> deserialize_assignee_change(json::Value&& value);
 
 // The field reader the request table uses; it lives in namespace `change`,
 // where argument-dependent lookup finds it.

@@ -13,7 +13,7 @@ namespace {
 using testing::message_of;
 using testing::parse_json;
 
-Result<Change> change_of(std::string_view text) { return decode_change(parse_json(text)); }
+Result<Change> change_of(std::string_view text) { return deserialize_assignee_change(parse_json(text)); }
 
 TEST(AssigneeChange, EveryVariantInBothForms) {
   const auto create = change_of(R"({"action":"create","id":"a","name":" Анна "})");
@@ -46,6 +46,9 @@ TEST(AssigneeChange, Refusals) {
       {R"({"action":"archive","id":"a","revision":1})", "missing field `archived`"},
       {R"({"action":"rename","id":"a","revision":1.5,"name":"n"})",
        "invalid type: floating point `1.5`, expected i64"},
+      {R"({"action":"rename","id":"a","revision":9223372036854775808,"name":"n"})",
+       "invalid value: integer `9223372036854775808`, expected i64"},
+      {R"({"action":"rename","id":"a","revision":18446744073709551616,"name":"n"})", "invalid type: floating point `1.8446744073709552e19`, expected i64"},
       {R"({"action":"rename","id":"a","revision":"1","name":"n"})",
        R"(invalid type: string "1", expected i64)"},
       {R"({"action":"archive","id":"a","revision":1,"archived":1})",

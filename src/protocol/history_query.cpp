@@ -57,9 +57,9 @@ odl::Status read_value(json::Value& value, Query& out) {
   return {};
 }
 
-Result<Query> decode_query(json::Value&& value) { return decode_as<Query>(value); }
-Result<Cursor> decode_cursor(json::Value&& value) { return decode_as<Cursor>(value); }
-Result<AssigneeFilter> decode_assignee_filter(json::Value&& value) {
+Result<Query> deserialize_history_query(json::Value&& value) { return decode_as<Query>(value); }
+Result<Cursor> deserialize_cursor(json::Value&& value) { return decode_as<Cursor>(value); }
+Result<AssigneeFilter> deserialize_assignee_filter(json::Value&& value) {
   return decode_as<AssigneeFilter>(value);
 }
 

@@ -48,9 +48,9 @@ struct Query {
 };
 
 // Decoders; each moves the texts out of `value`.
-Result<Query> decode_query(json::Value&& value);
-Result<Cursor> decode_cursor(json::Value&& value);
-Result<AssigneeFilter> decode_assignee_filter(json::Value&& value);
+Result<Query> deserialize_history_query(json::Value&& value);
+Result<Cursor> deserialize_cursor(json::Value&& value);
+Result<AssigneeFilter> deserialize_assignee_filter(json::Value&& value);
 
 // The field readers the request table uses. (The reader of AssigneeFilter
 // lives in namespace `assignee_filter`, where argument-dependent lookup finds it.)

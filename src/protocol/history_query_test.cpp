@@ -13,9 +13,9 @@ namespace {
 using testing::message_of;
 using testing::parse_json;
 
-Result<Query> query_of(std::string_view text) { return decode_query(parse_json(text)); }
+Result<Query> query_of(std::string_view text) { return deserialize_history_query(parse_json(text)); }
 Result<AssigneeFilter> filter_of(std::string_view text) {
-  return decode_assignee_filter(parse_json(text));
+  return deserialize_assignee_filter(parse_json(text));
 }
 
 struct MessageCase {

@@ -94,12 +94,12 @@ odl::Status read_value(json::Value& value, Query& out) {
   return {};
 }
 
-Result<Draft> decode_draft(json::Value&& value) { return decode_as<Draft>(value); }
-Result<Stage> decode_stage(json::Value&& value) { return decode_as<Stage>(value); }
-Result<std::vector<Stage>> decode_stage_list(json::Value&& value) {
+Result<Draft> deserialize_draft(json::Value&& value) { return decode_as<Draft>(value); }
+Result<Stage> deserialize_stage(json::Value&& value) { return decode_as<Stage>(value); }
+Result<std::vector<Stage>> deserialize_stage_list(json::Value&& value) {
   return decode_as<std::vector<Stage>>(value);
 }
-Result<Change> decode_change(json::Value&& value) { return decode_as<Change>(value); }
-Result<Query> decode_query(json::Value&& value) { return decode_as<Query>(value); }
+Result<Change> deserialize_planner_change(json::Value&& value) { return decode_as<Change>(value); }
+Result<Query> deserialize_planner_task_query(json::Value&& value) { return decode_as<Query>(value); }
 
 }  // namespace odl::protocol::planner

@@ -83,11 +83,11 @@ using Change =
     std::variant<change::Save, change::Draft, change::Move, change::Flag, change::Stages>;
 
 // Decoders; each moves the texts and JSON values out of `value`.
-Result<Draft> decode_draft(json::Value&& value);
-Result<Stage> decode_stage(json::Value&& value);
-Result<std::vector<Stage>> decode_stage_list(json::Value&& value);  // "a sequence"
-Result<Change> decode_change(json::Value&& value);
-Result<Query> decode_query(json::Value&& value);
+Result<Draft> deserialize_draft(json::Value&& value);
+Result<Stage> deserialize_stage(json::Value&& value);
+Result<std::vector<Stage>> deserialize_stage_list(json::Value&& value);  // "a sequence"
+Result<Change> deserialize_planner_change(json::Value&& value);
+Result<Query> deserialize_planner_task_query(json::Value&& value);
 
 // The field readers the request table uses. (The reader of Change lives in
 // namespace `change`, where argument-dependent lookup finds it.)

@@ -13,9 +13,9 @@ namespace {
 using testing::message_of;
 using testing::parse_json;
 
-Result<Change> change_of(std::string_view text) { return decode_change(parse_json(text)); }
-Result<Draft> draft_of(std::string_view text) { return decode_draft(parse_json(text)); }
-Result<Query> query_of(std::string_view text) { return decode_query(parse_json(text)); }
+Result<Change> change_of(std::string_view text) { return deserialize_planner_change(parse_json(text)); }
+Result<Draft> draft_of(std::string_view text) { return deserialize_draft(parse_json(text)); }
+Result<Query> query_of(std::string_view text) { return deserialize_planner_task_query(parse_json(text)); }
 
 struct MessageCase {
   std::string_view json;
@@ -142,6 +142,14 @@ TEST(PlannerDraft, ObjectForm) {
 
   EXPECT_EQ(message_of(draft_of(R"({"id":"t","title":"T","document":null})")),
             "missing field `revision`");
+  EXPECT_EQ(message_of(draft_of(R"({"id":"t","title":"T","document":null,"revision":1.0})")),
+            "invalid type: floating point `1.0`, expected i64");
+  EXPECT_EQ(message_of(draft_of(R"({"id":"t","title":"T","document":null,"revision":9223372036854775808})")),
+            "invalid value: integer `9223372036854775808`, expected i64");
+  EXPECT_EQ(message_of(draft_of(R"({"id":"t","title":"T","document":null,"revision":18446744073709551616})")),
+            "invalid type: floating point `1.8446744073709552e19`, expected i64");
+  EXPECT_EQ(message_of(draft_of(R"({"id":5,"title":"T","document":null,"revision":0})")),
+            "invalid type: integer `5`, expected a string");
   EXPECT_EQ(
       message_of(draft_of(R"({"id":"t","title":"T","document":null,"revision":0,"stageId":null})")),
       "unknown field `stageId`, expected one of `id`, `title`, `document`, `startDate`, "
@@ -172,10 +180,10 @@ TEST(PlannerDraft, ArrayFormNeedsAllSevenElements) {
 }
 
 TEST(PlannerStageList, SequenceOnly) {
-  EXPECT_TRUE(decode_stage_list(parse_json("[]"))->empty());
-  EXPECT_EQ(message_of(decode_stage_list(parse_json("{}"))),
+  EXPECT_TRUE(deserialize_stage_list(parse_json("[]"))->empty());
+  EXPECT_EQ(message_of(deserialize_stage_list(parse_json("{}"))),
             "invalid type: map, expected a sequence");
-  const auto stage = decode_stage(parse_json(R"(["a","Say \"hi\"",true])"));
+  const auto stage = deserialize_stage(parse_json(R"(["a","Say \"hi\"",true])"));
   ASSERT_TRUE(stage.ok());
   EXPECT_EQ(stage->title, "Say \"hi\"");
 }
