@@ -16,12 +16,10 @@ struct OpenVault;
 
 namespace odl::planner {
 
-inline constexpr std::string_view kDraftWriteText = "Не удалось сохранить черновик";
-
 // The stored text: one compact object with the keys id, title, document,
 // startDate, deadline, assigneeId and revision in this order; absent values
 // are null; the document's own objects keep their keys in ascending byte
-// order, as every object the back end writes.
+// order, as every object the back end writes. Writing cannot fail.
 std::string write_draft_json(const Draft& draft);
 
 // "UPDATE planner_meta SET draft=? WHERE id=1" with `text`, or NULL for

@@ -10,11 +10,12 @@
 
 #include "core/result.h"
 #include "db/connection.h"
+#include "db/schema_steps.h"
 #include "json/value.h"
 
 namespace odl::task_links {
 
-inline constexpr std::string_view kTaskLinkStorageText = "Не удалось сохранить связь с задачей";
+using db::kTaskLinkStorageText;
 inline constexpr std::string_view kForeignLinkText = "Связь не принадлежит этой записи";
 
 struct TaskLink {
