@@ -62,11 +62,14 @@ TEST(AssigneeName, PinnedKeys) {
       {"ﬀ", "ff"},
   };
   for (const auto& c : cases) EXPECT_EQ(key_of(c.raw), c.key) << c.raw;
-  std::string accents;
-  for (int i = 0; i < 100; ++i) accents += "E\u0301";
-  std::string folded;
-  for (int i = 0; i < 100; ++i) folded += "\u00e9";
-  EXPECT_EQ(key_of(accents), folded);
+  std::string lower, upper, folded;
+  for (int i = 0; i < 100; ++i) {
+    lower += "e\u0301";
+    upper += "E\u0301";
+    folded += "\u00e9";
+  }
+  EXPECT_EQ(key_of(lower), folded);
+  EXPECT_EQ(key_of(upper), folded);
 }
 
 class AssigneeRows : public testing::PlannerTest {
