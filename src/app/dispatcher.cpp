@@ -39,7 +39,7 @@ Dispatcher::~Dispatcher() { wait_idle(); }
 bool Dispatcher::call(std::string command, json::Value args, Done done) {
   std::function<Reply()> body;
   if (command == "dispatch") {
-    body = [this, args = std::move(args)]() mutable { return dispatch(std::move(args)); };
+    body = [this, args = std::move(args)]() mutable { return sorted(dispatch(std::move(args))); };
   } else if (command == "keyboard_state") {
     body = [this] {
       return guarded([this]() -> Reply {
@@ -57,7 +57,7 @@ bool Dispatcher::call(std::string command, json::Value args, Done done) {
   }
   auto run = std::make_shared<std::function<void()>>(
       [this, body = std::move(body), done = std::move(done)]() mutable {
-        Reply reply = sorted(body());
+        Reply reply = body();
         try {
           done(std::move(reply));
         } catch (...) {

@@ -34,14 +34,16 @@ inline constexpr std::string_view kAbortedText = "Операция прерва�
 
 class Dispatcher {
  public:
-  // Receives the reply of one call: a JSON value whose object keys are in
-  // ascending byte order, or the rejection text. Runs on a worker thread;
+  // Receives the reply of one call: a JSON value (a dispatch reply with its
+  // object keys in ascending byte order; keyboard_state's as its provider
+  // made it), or the rejection text. Runs on a worker thread;
   // the host carries it to the page (the shell marshals it to the UI thread).
   // A value may hold plaintext that left the vault (attachment previews,
   // copied images): once it is written out, the host wipes its texts
   // (json::wipe_strings) and the written copy.
   using Done = std::function<void(Reply)>;
-  // The body of keyboard_state; runs on a worker thread.
+  // The body of keyboard_state; runs on a worker thread. Its value reaches
+  // the page as it is, its keys in their own order.
   using KeyboardState = std::function<Reply()>;
 
   // `state` and `router` must outlive the dispatcher. Without a keyboard

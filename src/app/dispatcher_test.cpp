@@ -143,6 +143,20 @@ TEST_F(DispatcherTest, KeyboardStateProviderAnswers) {
   EXPECT_EQ(answer.get_future().get(), "error: Keyboard state unavailable");
 }
 
+TEST_F(DispatcherTest, KeyboardStateKeepsItsKeyOrder) {
+  keyboard = []() -> Reply {
+    json::Value answer(json::Object{});
+    answer.add("layout", json::Value("en-US"));
+    answer.add("id", json::Value("04090409"));
+    answer.add("capsLock", json::Value(false));
+    return answer;
+  };
+  std::promise<std::string> answer;
+  dispatcher().call("keyboard_state", json::Value(json::Object{}),
+                    [&](Reply reply) { answer.set_value(reply_text(reply)); });
+  EXPECT_EQ(answer.get_future().get(), R"({"layout":"en-US","id":"04090409","capsLock":false})");
+}
+
 TEST_F(DispatcherTest, WaitIdleWaitsForCallsInFlight) {
   desktop.block_dialogs(true);
   std::atomic<bool> answered{false};

@@ -8,21 +8,15 @@
 #include "app/appearance.h"
 #include "desktop/clipboard.h"
 #include "desktop/gtk/gtk_desktop.h"
+#include "desktop/keyboard.h"
 #include "desktop/link.h"
 #include "handlers/handlers.h"
 #include "shell/assets.h"
+#include "shell/context_menu.h"
 #include "shell/web_context.h"
 
 namespace odl::shell {
 namespace {
-
-// The back end with the handlers of every area; the session lock is asked
-// of logind and no keyboard layout is known yet (keyboard_state answers null).
-app::SetupOptions backend_options() {
-  app::SetupOptions options;
-  options.registry = handlers::all();
-  return options;
-}
 
 }  // namespace
 
@@ -88,11 +82,22 @@ void Shell::start() {
   if (Status attached = bridge_.attach(content_, setup.origin); !attached.ok()) {
     fatal("Не удалось запустить odl: " + attached.error());
   }
+  const bool page_menu = load_page_extension(web_context_, setup.origin);
   window_ = std::make_unique<MainWindow>(application_, setup);
 
-  // The page's calls are handled on this thread, so none is taken before
-  // the back end below exists.
-  Result<std::unique_ptr<app::Application>> backend = app::Application::setup(*this, backend_options());
+  // The back end with the handlers of every area; the session lock is asked
+  // of logind. The page's calls are handled on this thread, so none is taken
+  // before the back end below exists.
+  app::SetupOptions options;
+  options.registry = handlers::all();
+  options.keyboard_state = [this] { return keyboard_state(); };
+  options.install_context_menu = [this, page_menu] {
+    install_context_menu(window_->view());
+    // The menus still lose their navigating entries; only the page's items are missing.
+    if (!page_menu) std::fprintf(stderr, "%s\n", kMenuUnavailableLine);
+    return ok_status();
+  };
+  Result<std::unique_ptr<app::Application>> backend = app::Application::setup(*this, std::move(options));
   if (!backend.ok()) fatal(backend.error());
   backend_ = std::move(backend).value();
   app::Application* back = backend_.get();
@@ -173,6 +178,17 @@ Result<std::optional<std::filesystem::path>> Shell::run_dialog(const app::Dialog
 Status Shell::open_link(const std::string& url) {
   return ui_.await<Status>([url](auto done) { desktop::gtk::open_uri(url, std::move(done)); },
                            fail(std::string(desktop::kLinkHandOverText)));
+}
+
+// Read on the UI thread, where the window and the display live; a read that
+// cannot be handed over, or is dropped unrun, rejects the call.
+app::Reply Shell::keyboard_state() {
+  return ui_.await<app::Reply>(
+      [this](auto done) {
+        GtkWindow* window = window_ && window_->alive() ? window_->window() : nullptr;
+        done(desktop::keyboard_state_json(desktop::gtk::read_keyboard_state(window)));
+      },
+      fail(std::string(desktop::kKeyboardUnavailableText)));
 }
 
 Result<std::optional<std::vector<std::filesystem::path>>> Shell::clipboard_files() {

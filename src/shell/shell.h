@@ -65,6 +65,8 @@ class Shell final : public app::Desktop {
                                     gpointer self);
 
   void start();
+  // The body of keyboard_state, on a worker thread.
+  app::Reply keyboard_state();
   [[noreturn]] void fatal(const std::string& message);
 
   AppContext context_;

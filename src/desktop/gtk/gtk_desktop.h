@@ -1,10 +1,13 @@
 // The desktop services on GTK: opening a link with the default handler, the
-// clipboard's copied-file list, and the native file dialogs.
+// clipboard's copied-file list, the native file dialogs and the keyboard's
+// layout and Caps Lock.
 //
 // Every function here must be called on the UI thread (the thread that runs
 // the GTK main loop). Each returns at once and answers exactly once through
 // its callback, later, on the UI thread.
 #pragma once
+
+#include <gtk/gtk.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +19,7 @@
 
 #include "app/desktop.h"
 #include "core/result.h"
+#include "desktop/keyboard.h"
 
 namespace odl::desktop::gtk {
 
@@ -46,5 +50,12 @@ ClipboardFiles paths_from_file_list(std::string_view text, std::string_view targ
 // (desktop/dialogs.h). Save dialogs confirm before overwriting a file.
 using DialogDone = std::function<void(Result<std::optional<std::filesystem::path>>)>;
 void run_file_dialog(const app::DialogRequest& request, DialogDone done);
+
+// The keyboard's state as the window `window` sees it (X11 only): the
+// layout of the active keyboard group and whether Caps Lock is locked on.
+// nullopt when the window is not the active one, when the display is not an
+// X display, or when the X server names no layout for the active group.
+// Answers at once.
+std::optional<KeyboardState> read_keyboard_state(GtkWindow* window);
 
 }  // namespace odl::desktop::gtk

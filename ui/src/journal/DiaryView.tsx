@@ -1,5 +1,7 @@
 // The diary view of the journal screen: the entry column and the main area.
 import { useEffect } from "react";
+import { KeyboardGuide } from "../keyboard/KeyboardGuide";
+import { keyboardHeightOf, keyboardWidthOf } from "../settings/uiSettings";
 import type { ShellState, ShellStore } from "../shell/shellStore";
 import type { DiaryState } from "./diaryStore";
 import { EntryColumn } from "./EntryColumn";
@@ -23,7 +25,17 @@ export function DiaryView({ store, shell, diary, links }: DiaryViewProps) {
 
   return (
     <>
-      <EntryColumn store={store} diary={diary} collapsed={!shell.navOpen} />
+      <EntryColumn store={store} diary={diary} collapsed={!shell.navOpen}>
+        {shell.uiSettings.keyboardVisible === true && (
+          <KeyboardGuide
+            height={keyboardHeightOf(shell.uiSettings)}
+            width={keyboardWidthOf(shell.uiSettings)}
+            onHeight={(keyboardHeight) => store.saveSettingsPatch({ keyboardHeight })}
+            onWidth={(keyboardWidth) => store.saveSettingsPatch({ keyboardWidth })}
+            onClose={() => store.saveSettingsPatch({ keyboardVisible: false })}
+          />
+        )}
+      </EntryColumn>
       <JournalMain store={store} shell={shell} diary={diary} links={links} />
     </>
   );

@@ -1,7 +1,7 @@
 // The entry column: the way to the planner, the filters, the search and the
 // list of entries.
 import { CalendarDays, Lock, PanelLeftOpen, Plus, Search, Shield, X } from "lucide-react";
-import { useCallback } from "react";
+import { useCallback, type ReactNode } from "react";
 import { shortDateLabel } from "../core/dates";
 import { uiTexts } from "../core/texts";
 import { IconButton } from "../shell/IconButton";
@@ -28,9 +28,11 @@ export interface EntryColumnProps {
   store: ShellStore;
   diary: DiaryState;
   collapsed: boolean;
+  /** Shown under the list (the keyboard guide). */
+  children?: ReactNode;
 }
 
-export function EntryColumn({ store, diary, collapsed }: EntryColumnProps) {
+export function EntryColumn({ store, diary, collapsed, children }: EntryColumnProps) {
   const journal = store.diary;
   const openEntry = useCallback((id: string) => void journal.openEntry(id), [journal]);
   const loadMore = useCallback(() => void store.runBusy(() => journal.loadMoreEntries()), [store, journal]);
@@ -118,6 +120,7 @@ export function EntryColumn({ store, diary, collapsed }: EntryColumnProps) {
           </span>
         </footer>
       </section>
+      {children}
     </div>
   );
 }
