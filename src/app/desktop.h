@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "core/secret.h"
 #include "json/value.h"
 #include "protocol/preferences.h"
 
@@ -72,6 +73,13 @@ class Desktop {
   // The clipboard's file list (copied files), or nullopt when the clipboard
   // holds none. Failures carry the texts of the clipboard operation.
   virtual Result<std::optional<std::vector<std::filesystem::path>>> clipboard_files() = 0;
+
+  // The picture on the clipboard as image data (a screenshot, a copied
+  // picture), asked for when the clipboard holds no file list: the bytes of
+  // one image as the clipboard offers it, or nullopt when it offers none.
+  // Failures carry the texts of the clipboard operation. A desktop without
+  // such a clipboard has none.
+  virtual Result<std::optional<SecretBytes>> clipboard_image() { return std::optional<SecretBytes>(); }
 };
 
 }  // namespace odl::app

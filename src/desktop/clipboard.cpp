@@ -99,10 +99,32 @@ std::optional<std::string_view> sniff_image_type(const std::uint8_t* data, std::
   return std::nullopt;
 }
 
+// {"data", "mime"} of one picture's bytes, or the text that refuses them.
+Result<json::Value> encoded_image(const SecretBytes& bytes) {
+  const auto mime = sniff_image_type(bytes.data(), bytes.size());
+  if (!mime) return fail(std::string(kNotAnImageText));
+  // Built with its keys in ascending order.
+  json::Value image;
+  image.add("data", json::Value(to_base64(bytes)));
+  image.add("mime", json::Value(*mime));
+  return image;
+}
+
+// The clipboard's image data as the answer's one entry, or no entry.
+Result<json::Value> pasted_image_data(app::Desktop& desktop) {
+  ODL_ASSIGN_OR_RETURN(const std::optional<SecretBytes> bytes, desktop.clipboard_image());
+  json::Value answer = json::Array{};
+  if (!bytes) return answer;
+  if (bytes->size() > kMaxPasteBytes) return fail(std::string(kPasteTooLargeText));
+  ODL_ASSIGN_OR_RETURN(json::Value image, encoded_image(*bytes));
+  answer.as_array().push_back(std::move(image));
+  return answer;
+}
+
 Result<json::Value> clipboard_image_files(app::Desktop& desktop) {
   ODL_ASSIGN_OR_RETURN(const auto files, desktop.clipboard_files());
+  if (!files) return pasted_image_data(desktop);
   json::Value answer = json::Array{};
-  if (!files) return answer;
   if (files->size() > kMaxPastedFiles) return fail(std::string(kTooManyImagesText));
   for (const auto& path : *files) {
     if (text::utf16_length(path.native()) > kMaxImagePathUnits) {
@@ -118,12 +140,7 @@ Result<json::Value> clipboard_image_files(app::Desktop& desktop) {
     ODL_ASSIGN_OR_RETURN(const SecretBytes bytes, read_copied_file(path, kMaxPasteBytes + 1));
     total += bytes.size();
     if (total > kMaxPasteBytes) return fail(std::string(kPasteTooLargeText));
-    const auto mime = sniff_image_type(bytes.data(), bytes.size());
-    if (!mime) return fail(std::string(kNotAnImageText));
-    // Built with its keys in ascending order.
-    json::Value image;
-    image.add("data", json::Value(to_base64(bytes)));
-    image.add("mime", json::Value(*mime));
+    ODL_ASSIGN_OR_RETURN(json::Value image, encoded_image(bytes));
     answer.as_array().push_back(std::move(image));
   }
   wipe_on_failure.release();

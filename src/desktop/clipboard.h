@@ -33,7 +33,9 @@ std::optional<std::string_view> sniff_image_type(const std::uint8_t* data, std::
 // The clipboardImageFiles request once a vault is known to be open: reads
 // the clipboard's file list through the desktop and answers an array of
 // {"data": standard padded Base64, "mime": type}, one per file in the list's
-// order; an empty array when the clipboard holds no file list. The first
+// order. Without a file list, the clipboard's image data, when it offers
+// some, is the one entry (held to the same size and type rules as a file);
+// with neither, the array is empty. The first
 // failure ends the request with its text, and the Base64 texts already made
 // are wiped. File bytes only ever live in buffers wiped on release.
 //

@@ -68,6 +68,39 @@ TEST_F(ClipboardImageFiles, NoFileListAnswersAnEmptyArray) {
   EXPECT_EQ(*empty, json::Value(json::Array{}));
 }
 
+TEST_F(ClipboardImageFiles, ImageDataIsTheAnswerOnlyWithoutAFileList) {
+  struct Case {
+    const char* what;
+    Result<std::optional<std::string>> image;
+    std::string expected;  // the answer's one mime type, or the refusal's text
+  };
+  const Case cases[] = {
+      {"a PNG screenshot", std::optional<std::string>(kPng), "image/png"},
+      {"a JPEG", std::optional<std::string>(kJpeg), "image/jpeg"},
+      {"not a picture", std::optional<std::string>(std::string("BM\0\0\0\0", 6)), std::string(kNotAnImageText)},
+      {"too large", std::optional<std::string>(kPng + std::string(kMaxPasteBytes, 'x')), std::string(kPasteTooLargeText)},
+      {"unreadable", fail(std::string(kClipboardBusyText)), std::string(kClipboardBusyText)},
+  };
+  for (const Case& c : cases) {
+    desktop_.image_answer = c.image;
+    const auto answer = clipboard_image_files(desktop_);
+    if (!answer.ok()) {
+      EXPECT_EQ(answer.error(), c.expected) << c.what;
+      continue;
+    }
+    ASSERT_EQ(answer->as_array().size(), 1u) << c.what;
+    EXPECT_EQ(answer->as_array()[0].find("mime")->as_string(), c.expected) << c.what;
+  }
+
+  // A file list wins, and the image data is not asked for.
+  desktop_.image_answer = std::optional<std::string>(kPng);
+  const int asked = desktop_.image_reads;
+  const auto files = paste({file("a.gif", kGif89)});
+  ASSERT_TRUE(files.ok());
+  EXPECT_EQ(files->as_array()[0].find("mime")->as_string(), "image/gif");
+  EXPECT_EQ(desktop_.image_reads, asked);
+}
+
 TEST_F(ClipboardImageFiles, ClipboardFailuresAreTheAnswer) {
   for (const std::string_view text : {kClipboardBusyText, kClipboardReadText}) {
     desktop_.clipboard_answer = fail(std::string(text));

@@ -30,11 +30,22 @@ class FakeDesktop : public app::Desktop {
     return clipboard_answer;
   }
 
+  Result<std::optional<SecretBytes>> clipboard_image() override {
+    ++image_reads;
+    if (!image_answer.ok()) return fail(image_answer.error());
+    if (!image_answer.value()) return std::optional<SecretBytes>();
+    const std::string& bytes = *image_answer.value();
+    return std::optional<SecretBytes>(SecretBytes(bytes.data(), bytes.size()));
+  }
+
   Status link_answer = ok_status();
   std::vector<std::string> opened;
   Result<std::optional<std::vector<std::filesystem::path>>> clipboard_answer =
       std::optional<std::vector<std::filesystem::path>>();
   int clipboard_reads = 0;
+  // The clipboard's image data (nullopt: none).
+  Result<std::optional<std::string>> image_answer = std::optional<std::string>();
+  int image_reads = 0;
 };
 
 }  // namespace odl::desktop::testing

@@ -164,10 +164,10 @@ Status Shell::apply_theme(app::Theme theme) {
   });
 }
 
-// The three below wait on a worker for GTK's asynchronous answer. Should it
+// Those below wait on a worker for GTK's asynchronous answer. Should it
 // never come (the loop has ended, the callback was dropped), a dialog counts
 // as cancelled, as one closed without a response does; a link as not handed
-// over; the clipboard as unreadable.
+// over; the keyboard as unavailable; the clipboard as unreadable.
 
 Result<std::optional<std::filesystem::path>> Shell::run_dialog(const app::DialogRequest& request) {
   using Chosen = Result<std::optional<std::filesystem::path>>;
@@ -194,6 +194,12 @@ app::Reply Shell::keyboard_state() {
 Result<std::optional<std::vector<std::filesystem::path>>> Shell::clipboard_files() {
   return ui_.await<desktop::gtk::ClipboardFiles>(
       [](auto done) { desktop::gtk::read_clipboard_files(std::move(done)); },
+      fail(std::string(desktop::kClipboardReadText)));
+}
+
+Result<std::optional<SecretBytes>> Shell::clipboard_image() {
+  return ui_.await<desktop::gtk::ClipboardImage>(
+      [](auto done) { desktop::gtk::read_clipboard_image(std::move(done)); },
       fail(std::string(desktop::kClipboardReadText)));
 }
 

@@ -56,6 +56,7 @@ class Shell final : public app::Desktop {
   Result<std::optional<std::filesystem::path>> run_dialog(const app::DialogRequest& request) override;
   Status open_link(const std::string& url) override;
   Result<std::optional<std::vector<std::filesystem::path>>> clipboard_files() override;
+  Result<std::optional<SecretBytes>> clipboard_image() override;
 
  private:
   static void on_startup(GApplication* application, gpointer self);

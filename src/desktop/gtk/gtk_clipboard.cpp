@@ -28,21 +28,23 @@ std::optional<std::filesystem::path> local_path(const char* uri) {
   return path;
 }
 
-// One request for the clipboard's file list. The timer and each pending
-// clipboard callback hold a reference; the first of them to finish answers.
-struct Request {
-  ClipboardDone done;
+// One request to the clipboard. The timer and each pending clipboard
+// callback hold a reference; the first of them to finish answers.
+template <class T>
+struct Pending {
+  std::function<void(T)> done;
   guint timer = 0;
   bool answered = false;
 
-  void answer(ClipboardFiles files) {
+  void answer(T value) {
     if (answered) return;
     answered = true;
     if (timer != 0) g_source_remove(timer);
     timer = 0;
-    done(std::move(files));
+    done(std::move(value));
   }
 };
+using Request = Pending<ClipboardFiles>;
 using Holder = std::shared_ptr<Request>;
 
 void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer user_data) {
@@ -79,14 +81,76 @@ void on_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer us
   gtk_clipboard_request_contents(clipboard, chosen, on_contents, request.release());
 }
 
+template <class T>
 gboolean on_timeout(gpointer user_data) {
-  Request& request = **static_cast<Holder*>(user_data);
+  Pending<T>& request = **static_cast<std::shared_ptr<Pending<T>>*>(user_data);
   request.timer = 0;  // this source ends as it returns
   request.answer(fail(std::string(kClipboardBusyText)));
   return G_SOURCE_REMOVE;
 }
 
-void delete_holder(gpointer user_data) { delete static_cast<Holder*>(user_data); }
+template <class T>
+void delete_holder(gpointer user_data) {
+  delete static_cast<std::shared_ptr<Pending<T>>*>(user_data);
+}
+
+// Starts `request`'s timer: busy after `timeout` without an answer.
+template <class T>
+void start_timer(const std::shared_ptr<Pending<T>>& request, std::chrono::milliseconds timeout) {
+  request->timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(timeout.count()), on_timeout<T>,
+                                      new std::shared_ptr<Pending<T>>(request), delete_holder<T>);
+}
+
+// ---- image data ----
+
+using ImageRequest = std::shared_ptr<Pending<ClipboardImage>>;
+
+constexpr const char* kImageTypes[] = {"image/png", "image/jpeg", "image/gif", "image/webp"};
+
+void on_image_contents(GtkClipboard*, GtkSelectionData* data, gpointer user_data) {
+  const std::unique_ptr<ImageRequest> request(static_cast<ImageRequest*>(user_data));
+  const gint length = data != nullptr ? gtk_selection_data_get_length(data) : -1;
+  if (length <= 0) {
+    (*request)->answer(fail(std::string(kClipboardReadText)));
+    return;
+  }
+  (*request)->answer(std::optional<SecretBytes>(
+      SecretBytes(gtk_selection_data_get_data(data), static_cast<std::size_t>(length))));
+}
+
+// Another image type, which GTK decodes: it is handed on as PNG.
+void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer user_data) {
+  const std::unique_ptr<ImageRequest> request(static_cast<ImageRequest*>(user_data));
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  if (pixbuf == nullptr || !gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr)) {
+    (*request)->answer(fail(std::string(kClipboardReadText)));
+    return;
+  }
+  SecretBytes bytes(buffer, size);
+  wipe(buffer, size);
+  g_free(buffer);
+  (*request)->answer(std::optional<SecretBytes>(std::move(bytes)));
+}
+
+void on_image_targets(GtkClipboard* clipboard, GdkAtom* atoms, gint count, gpointer user_data) {
+  std::unique_ptr<ImageRequest> request(static_cast<ImageRequest*>(user_data));
+  if ((*request)->answered) return;
+  for (const char* wanted : kImageTypes) {
+    const GdkAtom atom = gdk_atom_intern_static_string(wanted);
+    for (gint i = 0; atoms != nullptr && i < count; ++i) {
+      if (atoms[i] == atom) {
+        gtk_clipboard_request_contents(clipboard, atom, on_image_contents, request.release());
+        return;
+      }
+    }
+  }
+  if (atoms != nullptr && gtk_targets_include_image(atoms, count, FALSE)) {
+    gtk_clipboard_request_image(clipboard, on_image, request.release());
+    return;
+  }
+  (*request)->answer(std::optional<SecretBytes>());
+}
 
 }  // namespace
 
@@ -113,10 +177,17 @@ ClipboardFiles paths_from_file_list(std::string_view text, std::string_view targ
 void read_clipboard_files(ClipboardDone done, std::chrono::milliseconds timeout) {
   auto request = std::make_shared<Request>();
   request->done = std::move(done);
-  request->timer = g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(timeout.count()),
-                                      on_timeout, new Holder(request), delete_holder);
+  start_timer(request, timeout);
   GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
   gtk_clipboard_request_targets(clipboard, on_targets, new Holder(request));
+}
+
+void read_clipboard_image(ImageDone done, std::chrono::milliseconds timeout) {
+  auto request = std::make_shared<Pending<ClipboardImage>>();
+  request->done = std::move(done);
+  start_timer(request, timeout);
+  GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  gtk_clipboard_request_targets(clipboard, on_image_targets, new ImageRequest(request));
 }
 
 }  // namespace odl::desktop::gtk

@@ -19,6 +19,7 @@
 
 #include "app/desktop.h"
 #include "core/result.h"
+#include "core/secret.h"
 #include "desktop/keyboard.h"
 
 namespace odl::desktop::gtk {
@@ -38,6 +39,15 @@ using ClipboardDone = std::function<void(ClipboardFiles)>;
 inline constexpr std::chrono::milliseconds kClipboardTimeout{2000};
 void read_clipboard_files(ClipboardDone done,
                           std::chrono::milliseconds timeout = kClipboardTimeout);
+
+// The clipboard's image data: the bytes of the first of image/png,
+// image/jpeg, image/gif and image/webp that it offers, else any other image
+// type it offers turned into PNG; nullopt when it offers no image. The busy
+// text when the owner does not answer within `timeout`, the read text
+// (desktop/clipboard.h) when the data cannot be had.
+using ClipboardImage = Result<std::optional<SecretBytes>>;
+using ImageDone = std::function<void(ClipboardImage)>;
+void read_clipboard_image(ImageDone done, std::chrono::milliseconds timeout = kClipboardTimeout);
 
 // The local paths of a copied-file list in its order. `text` is the
 // clipboard's data for `target` ("text/uri-list" or

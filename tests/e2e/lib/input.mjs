@@ -76,3 +76,10 @@ export async function drag(wid, from, to) {
   await sleep(150);
   await exec('xdotool', ['mouseup', '1']);
 }
+
+// Clicks `button` (1 primary, 3 secondary) at `point`, [x, y] in the
+// window's content.
+export async function clickAt(wid, [x, y], button = 1) {
+  const [x0, y0] = origin(wid);
+  await exec('xdotool', ['mousemove', String(Math.round(x0 + x)), String(Math.round(y0 + y)), 'click', String(button)]);
+}

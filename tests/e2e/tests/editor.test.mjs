@@ -85,6 +85,28 @@ const loaded = (driver, count) =>
     return pictures.length === count && pictures.every(Boolean);
   });
 
+test('a picture copied as image data (a screenshot) is pasted with Ctrl+V and stored', async (t) => {
+  const session = await journalSession(t);
+  const { app, driver, ui } = session;
+  const files = scratch(t);
+  await writeEntry(session, 'Снимок экрана', 'Вот он');
+  await copy('image/png', PNG, files.folder);
+  await ui.click('.journal-prose');
+  await (await ui.find('.journal-prose')).sendKeys(Key.END);
+  await press(app.wid, 'ctrl+v');
+  await loaded(driver, 1);
+  assert.equal(await ui.errorToast(), '');
+  const doc = await ui.editorJson();
+  assert.deepEqual(doc.content.map((block) => block.type), ['paragraph', 'image', 'paragraph']);
+  const picture = doc.content[1].attrs;
+  assert.match(picture.name, PASTED_NAME);
+  const file = await dispatch(app, { type: 'readAttachment', id: picture.attachmentId });
+  assert.equal(file.mime, 'image/png');
+  assert.equal(Buffer.from(file.data, 'base64').length, picture.size);
+  const [shown] = await shownPictures(driver, [[0, 0], [39, 29]]);
+  assert.deepEqual(shown.pixels, [gradient(0, 0), gradient(39, 29)]);
+});
+
 test('copied files: more than eight and non-pictures are refused, pictures are stored as PNG, shown and resized', async (t) => {
   const session = await journalSession(t);
   const { app, driver, ui } = session;

@@ -1,0 +1,74 @@
+# The context menu that an application shows, as assistive technology sees
+# it (AT-SPI): prints the labels of its items as a JSON list of
+# [label, sensitive], and with --choose LABEL activates that item.
+#   menu.py PID [--choose LABEL]
+import json
+import sys
+import time
+
+import gi
+
+gi.require_version('Atspi', '2.0')
+from gi.repository import Atspi  # noqa: E402
+
+
+def application(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def showing_menu(node, depth=0):
+    if node is None or depth > 12:
+        return None
+    try:
+        role = node.get_role()
+        states = node.get_state_set()
+    except Exception:
+        return None
+    if role == Atspi.Role.MENU and states.contains(Atspi.StateType.SHOWING):
+        return node
+    for i in range(node.get_child_count()):
+        found = showing_menu(node.get_child_at_index(i), depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def items(menu):
+    result = []
+    for i in range(menu.get_child_count()):
+        item = menu.get_child_at_index(i)
+        if item.get_role() == Atspi.Role.SEPARATOR:
+            result.append((item, '-', False))
+        else:
+            result.append((item, item.get_name(), item.get_state_set().contains(Atspi.StateType.SENSITIVE)))
+    return result
+
+
+def main():
+    pid = int(sys.argv[1])
+    choose = sys.argv[3] if len(sys.argv) > 3 and sys.argv[2] == '--choose' else None
+    menu = None
+    for _ in range(100):
+        app = application(pid)
+        menu = showing_menu(app)
+        if menu is not None and menu.get_child_count() > 0:
+            break
+        time.sleep(0.1)
+    if menu is None:
+        sys.exit('no menu shows')
+    listed = items(menu)
+    print(json.dumps([[name, sensitive] for _, name, sensitive in listed], ensure_ascii=False))
+    if choose is not None:
+        for item, name, _ in listed:
+            if name == choose:
+                item.get_action_iface().do_action(0)
+                return
+        sys.exit('no item ' + choose)
+
+
+main()
