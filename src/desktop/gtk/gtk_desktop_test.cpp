@@ -268,6 +268,67 @@ TEST(GtkClipboard, AnOwnerThatNeverAnswersIsBusy) {
   EXPECT_EQ(answer->error(), kClipboardBusyText);
 }
 
+// --- Image data on the clipboard ------------------------------------------------
+
+std::optional<ClipboardImage> read_image() {
+  std::optional<ClipboardImage> answer;
+  read_clipboard_image([&](ClipboardImage image) { answer = std::move(image); });
+  run_until([&] { return answer.has_value(); });
+  return answer;
+}
+
+std::string bytes_of(const SecretBytes& bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+TEST(GtkClipboard, ReadsImageDataAsOffered) {
+  REQUIRE_DISPLAY();
+  const std::string png("\x89PNG\r\n\x1a\n-not-decoded-", 21);
+  const Xclip xclip("image/png", png);
+  ASSERT_TRUE(xclip.serving());
+  const auto answer = read_image();
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_TRUE(answer->ok()) << answer->error();
+  ASSERT_TRUE(answer->value().has_value());
+  EXPECT_EQ(bytes_of(*answer->value()), png);
+}
+
+TEST(GtkClipboard, TurnsOtherImageTypesIntoPng) {
+  REQUIRE_DISPLAY();
+  // One red pixel as a 24-bit BMP.
+  const std::string bmp(
+      "BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0"
+      "\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0\0\0\xff\0",
+      58);
+  const Xclip xclip("image/bmp", bmp);
+  ASSERT_TRUE(xclip.serving());
+  const auto answer = read_image();
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_TRUE(answer->ok()) << answer->error();
+  ASSERT_TRUE(answer->value().has_value());
+  EXPECT_EQ(bytes_of(*answer->value()).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST(GtkClipboard, TextIsNoImage) {
+  REQUIRE_DISPLAY();
+  const Xclip xclip("UTF8_STRING", "a picture");
+  ASSERT_TRUE(xclip.serving());
+  const auto answer = read_image();
+  ASSERT_TRUE(answer.has_value());
+  ASSERT_TRUE(answer->ok()) << answer->error();
+  EXPECT_FALSE(answer->value().has_value());
+}
+
+// --- The keyboard ----------------------------------------------------------------
+
+TEST(GtkKeyboard, NoStateForAWindowWithoutTheFocus) {
+  REQUIRE_DISPLAY();
+  EXPECT_FALSE(read_keyboard_state(nullptr).has_value());
+  GtkWidget* hidden = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  EXPECT_FALSE(read_keyboard_state(GTK_WINDOW(hidden)).has_value());
+  gtk_widget_destroy(hidden);
+}
+
 // --- Links ---------------------------------------------------------------------
 
 TEST(GtkLink, OpensAnHttpsLinkWithTheDefaultHandler) {

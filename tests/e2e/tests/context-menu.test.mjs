@@ -7,9 +7,12 @@ import { execFile } from 'node:child_process';
 import path from 'node:path';
 import test from 'node:test';
 import { fileURLToPath } from 'node:url';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { promisify } from 'node:util';
 import { journalSession, writeEntry } from '../lib/diary.mjs';
-import { clickAt } from '../lib/input.mjs';
+import { clearClipboard, clickAt, copy, press } from '../lib/input.mjs';
+import { toPng } from '../lib/xwd.mjs';
 
 const exec = promisify(execFile);
 const menuScript = path.join(path.dirname(fileURLToPath(import.meta.url)), '../lib/menu.py');
@@ -48,4 +51,32 @@ test('a right click on selected text shows the page item behind Select All, and 
 
   await ui.waitUntil('the divider the item inserts', async () =>
     (await ui.editorJson()).content.some((node) => node.type === 'timestampDivider'));
+});
+
+test('a picture\'s menu has no entry that opens, saves or downloads it, and the page item comes last', async (t) => {
+  const session = await journalSession(t);
+  const { app, driver, ui } = session;
+  const folder = mkdtempSync(path.join(tmpdir(), 'odl-e2e-menu-'));
+  t.after(async () => {
+    await clearClipboard();
+    rmSync(folder, { recursive: true, force: true });
+  });
+  await writeEntry(session, 'Картинка', 'подпись');
+  await copy('image/png', toPng({ width: 60, height: 40, pixel: () => [200, 60, 60] }), folder);
+  await ui.click('.journal-prose');
+  await press(app.wid, 'ctrl+v');
+  await ui.waitUntil('the picture', () => driver.executeScript(
+    'const img = document.querySelector(".journal-prose .node-image img"); return img && img.complete && img.naturalWidth > 0'));
+  const point = await driver.executeScript(`
+    const box = document.querySelector('.journal-prose .node-image img').getBoundingClientRect();
+    return [box.left + box.width / 2, box.top + box.height / 2];`);
+  await clickAt(app.wid, point, 3);
+  const shown = await openMenu(app.pid, 'Timestamp разделитель');
+  const labels = shown.map(([label]) => label);
+  assert.ok(labels.includes('Copy Image'), `no Copy Image in ${labels}`);
+  assert.ok(!labels.includes('Select All'), `Select All in ${labels}`);
+  for (const leaving of LEAVING) assert.ok(!labels.includes(leaving), `${leaving} in ${labels}`);
+  assert.deepEqual(shown.at(-1), ['Timestamp разделитель', true]);
+  await ui.waitUntil('the divider behind the picture', async () =>
+    (await ui.editorJson()).content.map((node) => node.type).join() === 'paragraph,image,timestampDivider,paragraph');
 });
