@@ -61,8 +61,11 @@ test('the page reaches the back end through the bridge', async (t) => {
   assert.equal(typeof refused.error, 'string');
   assert.match(refused.error, /^invalid args `request` for command `dispatch`: /);
   assert.deepEqual(await app.invoke('plugin:fs|read', {}), { error: 'command plugin:fs|read not found' });
-  // No layout is known yet.
-  assert.deepEqual(await app.invoke('keyboard_state', {}), { ok: null });
+  // keyboard_state has a command of its own: the active window reads the
+  // keyboard's layout, its keys in their own order.
+  execFileSync('xdotool', ['windowactivate', '--sync', String(app.wid)]);
+  assert.equal(JSON.stringify(await app.invoke('keyboard_state', {})),
+    '{"ok":{"layout":"en-US","id":"04090409","capsLock":false}}');
 });
 
 test('events reach the page before the reply that follows them', async (t) => {
