@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace odl::shell {
 namespace {

@@ -5,6 +5,7 @@
 //
 // writes <folder>/<size>x<size>/apps/<name>.png for every size.
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
