@@ -2,11 +2,13 @@
 # script into one C source of embedded resources (run at every build; the
 # output is touched only when it changes).
 #
-#   cmake -DPAGE_DIR=... -DCONFIG_DIR=... -DBRIDGE=... -DCOMPILER=... -DOUTPUT=... -P embed.cmake
+#   cmake -DPAGE_DIR=... -DCONFIG_DIR=... -DICON=... -DICON_NAME=... -DBRIDGE=...
+#         -DCOMPILER=... -DOUTPUT=... -P embed.cmake
 #
 #   /odl/page/<path>         every file of the page's folder, compressed
 #   /odl/shell/config.json   the packaged configuration (config/odl.json)
-#   /odl/shell/<name>        the other files of config/ (the window icon)
+#   /odl/shell/<ICON_NAME>   the window icon, drawn by the build (ICON)
+#   /odl/shell/<name>        any other file of config/
 #   /odl/shell/bridge.js     the page's bridge script
 
 function(xml_escape out text)
@@ -24,6 +26,9 @@ function(add_file alias path compressed)
   set(xml "${xml}" PARENT_SCOPE)
 endfunction()
 
+if(NOT EXISTS "${ICON}")
+  message(FATAL_ERROR "The window icon is not drawn: ${ICON} is missing")
+endif()
 if(NOT EXISTS "${PAGE_DIR}/index.html")
   message(FATAL_ERROR "The page is not built: ${PAGE_DIR}/index.html is missing (run scripts/build)")
 endif()
@@ -45,6 +50,7 @@ foreach(file IN LISTS config_files)
     add_file("${file}" "${CONFIG_DIR}/${file}" false)
   endif()
 endforeach()
+add_file("${ICON_NAME}" "${ICON}" false)
 add_file(bridge.js "${BRIDGE}" true)
 string(APPEND xml "  </gresource>\n</gresources>\n")
 

@@ -40,9 +40,14 @@ void Shell::fatal(const std::string& message) {
 }
 
 int Shell::run() {
-  g_set_prgname(context_.product_name.c_str());
+  // The desktop finds the installed entry (<identifier>.desktop, whose
+  // StartupWMClass is the identifier too) for the window by its class and
+  // its application id, so both are the identifier; the name shown is the
+  // product name.
+  g_set_prgname(context_.identifier.c_str());
   g_set_application_name(context_.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) fatal("Не удалось запустить odl: cannot open display");
+  gdk_set_program_class(context_.identifier.c_str());  // GTK's initialisation sets its own
 
   application_ = gtk_application_new(context_.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   g_signal_connect(application_, "startup", G_CALLBACK(&Shell::on_startup), this);

@@ -40,10 +40,11 @@ const environment = (home) => ({
   MESA_SHADER_CACHE_DISABLE: 'true',
 });
 
-// Starts `binary` with the data directory `home`. `exited` settles with the
-// exit code (or the signal's name) when the process ends.
-export function launch(binary, home) {
-  const child = spawn(binary, [], { env: environment(home), stdio: ['ignore', 'pipe', 'pipe'] });
+// Starts `binary` with the data directory `home` (and `extra` variables of
+// the environment; a bare name is found on their PATH). `exited` settles with
+// the exit code (or the signal's name) when the process ends.
+export function launch(binary, home, extra = {}) {
+  const child = spawn(binary, [], { env: { ...environment(home), ...extra }, stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   child.stdout.on('data', (chunk) => { output += chunk; });
   child.stderr.on('data', (chunk) => { output += chunk; });

@@ -85,6 +85,31 @@ export async function activeWindow() {
   return Number((await run('xdotool', ['getactivewindow'])).trim() || NaN);
 }
 
+// WM_CLASS as [instance, class].
+export async function windowClass(wid) {
+  const text = await run('xprop', ['-notype', '-id', String(wid), 'WM_CLASS']);
+  return [...text.matchAll(/"([^"]*)"/g)].map((match) => match[1]);
+}
+
+// A text property of the window (UTF8_STRING or STRING), or undefined.
+export async function textProperty(wid, name) {
+  const text = await run('xprop', ['-notype', '-id', String(wid), name]);
+  return /= "(.*)"$/m.exec(text)?.[1];
+}
+
+// The icons of _NET_WM_ICON: [{width, height, argb: [0xAARRGGBB, ...]}].
+export async function windowIcons(wid) {
+  const text = await run('xprop', ['-notype', '-id', String(wid), '-f', '_NET_WM_ICON', '32c', '_NET_WM_ICON']);
+  const numbers = (/= (.*)$/m.exec(text)?.[1] ?? '').split(',').map((n) => Number(n.trim())).filter(Number.isFinite);
+  const icons = [];
+  for (let at = 0; at + 2 <= numbers.length;) {
+    const [width, height] = numbers.slice(at, at + 2);
+    icons.push({ width, height, argb: numbers.slice(at + 2, at + 2 + width * height) });
+    at += 2 + width * height;
+  }
+  return icons;
+}
+
 // Asks the window manager to resize, to iconify, to close the window the
 // way its buttons would.
 export const resize = (wid, width, height) => run('xdotool', ['windowsize', String(wid), String(width), String(height)]);
