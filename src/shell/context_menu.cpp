@@ -108,7 +108,12 @@ gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*
 std::filesystem::path page_extension_dir() {
   std::error_code error;
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : exe.parent_path() / "web-extensions";
+  if (error) return {};
+  // In the build folder the extension lies beside the executables; an
+  // installed odl finds it under the library folder of its prefix.
+  const std::filesystem::path beside = exe.parent_path() / "web-extensions";
+  if (std::filesystem::is_regular_file(beside / kExtensionFile, error)) return beside;
+  return (exe.parent_path() / ODL_INSTALLED_EXTENSION_DIR).lexically_normal();
 }
 
 bool load_page_extension(WebKitWebContext* context, const std::string& origin) {

@@ -15,7 +15,9 @@
 
 namespace odl::shell {
 
-// The folder "web-extensions" beside the running executable.
+// The folder that holds the web-process extension: "web-extensions" beside
+// the running executable in the build folder, "lib/odl/web-extensions" of the
+// prefix once installed.
 std::filesystem::path page_extension_dir();
 
 // Has the web processes of `context` load the extension, which then asks the
