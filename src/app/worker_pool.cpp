@@ -1,5 +1,6 @@
 #include "app/worker_pool.h"
 
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -26,13 +27,24 @@ WorkerPool::~WorkerPool() {
 }
 
 bool WorkerPool::post(Job& job) {
+  bool wake;
   {
     std::lock_guard lock(mutex_);
     if (threads_.empty() || stopping_ || jobs_.size() >= capacity_) return false;
     jobs_.push_back(std::move(job));
+    queued_.store(jobs_.size(), std::memory_order_relaxed);
+    // Each lingering worker comes back to the lock and takes a job; a
+    // sleeping one is woken for every job beyond them.
+    wake = jobs_.size() > lingering_;
   }
-  ready_.notify_one();
+  if (wake) ready_.notify_one();
   return true;
+}
+
+void WorkerPool::linger() {
+  const auto until = std::chrono::steady_clock::now() + kLinger;
+  while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+  }
 }
 
 void WorkerPool::work() {
@@ -42,10 +54,18 @@ void WorkerPool::work() {
     if (jobs_.empty()) return;  // stopping, with nothing left to run
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
+    queued_.store(jobs_.size(), std::memory_order_relaxed);
     lock.unlock();
     job();
     job = nullptr;  // whatever the job holds goes before the next is taken
     lock.lock();
+    if (jobs_.empty() && !stopping_) {
+      ++lingering_;
+      lock.unlock();
+      linger();
+      lock.lock();
+      --lingering_;
+    }
   }
 }
 

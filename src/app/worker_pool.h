@@ -3,6 +3,8 @@
 // queue hand-over rather than a thread of its own.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -33,12 +35,19 @@ class WorkerPool {
   std::size_t workers() const { return threads_.size(); }
 
  private:
+  // A worker that has just finished a job looks out for the next one for a
+  // moment before it goes to sleep: calls often come one right after the
+  // answer to another, and waking a sleeping thread costs far more.
+  static constexpr std::chrono::microseconds kLinger{100};
+  void linger();
   void work();
 
   const std::size_t capacity_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Job> jobs_;
+  std::atomic<std::size_t> queued_{0};  // jobs_.size(), read without the lock
+  std::size_t lingering_ = 0;           // workers in linger(), counted under the lock
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <list>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -57,6 +58,28 @@ TEST(WorkerPool, RunsJobsOnItsOwnFixedThreads) {
   EXPECT_EQ(ran, 500);
   EXPECT_LE(threads.size(), 3u);
   EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+}
+
+// A job posted right after one that blocks runs beside it, never behind it,
+// also when the worker that just finished a job is the one looking out.
+TEST(WorkerPool, AJobNeverWaitsBehindABlockedOne) {
+  std::list<Gate> gates;  // outlive the pool, whose jobs wait at them
+  WorkerPool pool(2, 10);
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<bool> warmed{false};
+    WorkerPool::Job warm = [&] { warmed = true; };
+    ASSERT_TRUE(pool.post(warm));
+    while (!warmed) std::this_thread::yield();
+
+    Gate& gate = gates.emplace_back();
+    std::atomic<bool> second{false};
+    WorkerPool::Job blocked = [&] { gate.wait(); };
+    WorkerPool::Job next = [&] { second = true; };
+    ASSERT_TRUE(pool.post(blocked));
+    ASSERT_TRUE(pool.post(next));
+    while (!second) std::this_thread::yield();  // hangs if `next` waits behind `blocked`
+    gate.open();
+  }
 }
 
 TEST(WorkerPool, AFullQueueRefusesAndKeepsTheJob) {
