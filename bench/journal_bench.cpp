@@ -139,3 +139,22 @@ void BM_SearchBare(benchmark::State& state) {
 BENCHMARK(BM_SearchBare)->Iterations(kSearchIterations)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// The check a journal makes once per open vault, on its first save or
+// search, that every full-text row carries its entry's rowid; it reads the
+// rowids and ids of the rows, never their texts.
+void BM_TextRowsCheck(benchmark::State& state) {
+  FilledVault bench(static_cast<int>(state.range(0)));
+  if (!bench.ok()) return state.SkipWithError("cannot prepare the vault");
+  BareStatement check(bench.handle(),
+                      "SELECT 1 FROM entry_fts_content c WHERE NOT EXISTS "
+                      "(SELECT 1 FROM entries e WHERE e.id=c.c0 AND e.rowid=c.id) LIMIT 1");
+  for (auto _ : state) {
+    if (check.run() != 0) return state.SkipWithError("rows numbered apart");
+  }
+}
+BENCHMARK(BM_TextRowsCheck)->ArgName("entries")->Arg(10'000)->Arg(50'000)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace
