@@ -2,9 +2,10 @@
 
 #include <exception>
 #include <memory>
-#include <system_error>
-#include <thread>
+#include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "protocol/request.h"
 
@@ -29,66 +30,114 @@ Reply sorted(Reply reply) {
   return reply;
 }
 
+// The requests whose work may wait on the user or the UI thread.
+bool waits_on_desktop(const protocol::Request& request) {
+  return std::visit(
+      [](const auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        return std::is_same_v<R, protocol::Appearance> || std::is_same_v<R, protocol::SetAppearance> ||
+               std::is_same_v<R, protocol::AppearanceReady> || std::is_same_v<R, protocol::BeginPdfExport> ||
+               std::is_same_v<R, protocol::PrintPdfExport> || std::is_same_v<R, protocol::CancelPdfExport> ||
+               std::is_same_v<R, protocol::OpenLink> || std::is_same_v<R, protocol::ClipboardImageFiles> ||
+               std::is_same_v<R, protocol::SaveAttachment> || std::is_same_v<R, protocol::AddAttachment> ||
+               std::is_same_v<R, protocol::Backup> || std::is_same_v<R, protocol::Restore> ||
+               std::is_same_v<R, protocol::Export>;
+      },
+      request);
+}
+
+// The decoded request, or the rejection the call answers. What else the
+// call carried is wiped (it may hold secrets sent under another name); the
+// request itself is wiped by the decoder.
+Result<protocol::Request> decode(json::Value& args) {
+  json::Value* request_value = args.find("request");
+  Result<protocol::Request> decoded =
+      request_value == nullptr ? Result<protocol::Request>(fail("missing field `request`"))
+                               : protocol::decode_request(std::move(*request_value));
+  json::wipe_strings(args);
+  if (!decoded) return fail(protocol::dispatch_rejection(decoded.error()));
+  return decoded;
+}
+
 }  // namespace
 
+// One call's reply channel: answered exactly once, wherever it ends.
+// Replies of `dispatch` have their keys sorted; the keyboard state keeps its
+// record's order.
+struct Dispatcher::Call {
+  Dispatcher* dispatcher;
+  Done done;
+  bool sort_keys;
+
+  void answer(Reply reply) {
+    if (sort_keys) reply = sorted(std::move(reply));
+    try {
+      done(std::move(reply));
+    } catch (...) {
+      // The host could not deliver the reply; nothing is left to answer.
+    }
+    done = nullptr;  // nothing of the call may outlive wait_idle()
+    dispatcher->finish_one();
+  }
+};
+
 Dispatcher::Dispatcher(AppState& state, Router& router, KeyboardState keyboard_state)
-    : state_(state), router_(router), keyboard_state_(std::move(keyboard_state)) {}
+    : state_(state),
+      router_(router),
+      keyboard_state_(std::move(keyboard_state)),
+      desktop_lane_(kDesktopWorkers, kQueueCapacity),
+      main_lane_(kMainWorkers, kQueueCapacity) {}
 
 Dispatcher::~Dispatcher() { wait_idle(); }
 
-bool Dispatcher::call(std::string command, json::Value args, Done done) {
-  std::function<Reply()> body;
-  if (command == "dispatch") {
-    body = [this, args = std::move(args)]() mutable { return sorted(dispatch(std::move(args))); };
-  } else if (command == "keyboard_state") {
-    body = [this] {
-      return guarded([this]() -> Reply {
-        if (!keyboard_state_) return json::Value(nullptr);
-        return keyboard_state_();
-      });
-    };
-  } else {
-    return false;
-  }
+void Dispatcher::post(WorkerPool& lane, std::shared_ptr<Call> call, std::function<void(Call&)> work) {
+  WorkerPool::Job job = [call, work = std::move(work)] { work(*call); };
+  if (!lane.post(job)) call->answer(aborted());
+}
 
+bool Dispatcher::call(std::string command, json::Value args, Done done) {
+  const bool dispatching = command == "dispatch";
+  if (!dispatching && command != "keyboard_state") return false;
   {
     std::lock_guard lock(mutex_);
     ++in_flight_;
   }
-  auto run = std::make_shared<std::function<void()>>(
-      [this, body = std::move(body), done = std::move(done)]() mutable {
-        Reply reply = body();
-        try {
-          done(std::move(reply));
-        } catch (...) {
-          // The host could not deliver the reply; nothing is left to answer.
-        }
-        // Nothing of the call may outlive wait_idle().
-        body = nullptr;
-        done = nullptr;
-        finish_one();
-      });
-  try {
-    std::thread([run] { (*run)(); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: answer here rather than leave the page waiting.
-    (*run)();
+  auto call = std::make_shared<Call>(Call{this, std::move(done), dispatching});
+  if (!dispatching) {
+    post(desktop_lane_, call, [this](Call& taken) {
+      taken.answer(guarded([this]() -> Reply {
+        if (!keyboard_state_) return json::Value(nullptr);
+        return keyboard_state_();
+      }));
+    });
+    return true;
   }
+  auto arguments = std::make_shared<json::Value>(std::move(args));
+  post(main_lane_, call, [this, call, arguments](Call& taken) {
+    std::optional<protocol::Request> request;
+    Reply early = guarded([&]() -> Reply {
+      ODL_ASSIGN_OR_RETURN(protocol::Request decoded, decode(*arguments));
+      if (std::holds_alternative<protocol::Touch>(decoded)) {
+        state_.monitor().touch();
+        return json::Value(true);
+      }
+      request.emplace(std::move(decoded));
+      return json::Value(nullptr);
+    });
+    if (!request) return taken.answer(std::move(early));
+    if (!waits_on_desktop(*request)) return taken.answer(guarded([&] { return router_.route(*request); }));
+    // The rest of the call runs on the desktop lane, which answers it.
+    auto handed = std::make_shared<protocol::Request>(std::move(*request));
+    post(desktop_lane_, call, [this, handed](Call& later) {
+      later.answer(guarded([&] { return router_.route(*handed); }));
+    });
+  });
   return true;
 }
 
 Reply Dispatcher::dispatch(json::Value args) {
   return guarded([&]() -> Reply {
-    json::Value* request_value = args.find("request");
-    Result<protocol::Request> decoded =
-        request_value == nullptr ? Result<protocol::Request>(fail("missing field `request`"))
-                                 : protocol::decode_request(std::move(*request_value));
-    // Whatever else the call carried may hold secrets as well (a password
-    // sent under another name); the request itself is wiped by the decoder.
-    json::wipe_strings(args);
-    if (!decoded) return fail(protocol::dispatch_rejection(decoded.error()));
-    protocol::Request& request = decoded.value();
-
+    ODL_ASSIGN_OR_RETURN(protocol::Request request, decode(args));
     if (std::holds_alternative<protocol::Touch>(request)) {
       state_.monitor().touch();
       return json::Value(true);

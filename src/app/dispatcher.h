@@ -2,9 +2,22 @@
 //
 // A host (the desktop shell, the headless test host) hands every command
 // call to Dispatcher::call on whatever thread it likes, typically the UI
-// thread: call() never waits. Each call runs on a thread of its own, so no
-// call waits behind another (a file dialog may wait for the user without a
-// time limit, a PDF print up to a minute); calls finish in any order.
+// thread: call() never waits. Calls run on two fixed pools of worker
+// threads started with the dispatcher, and finish in any order:
+//
+//   desktop lane  the calls that may wait on the user or the UI thread (file
+//                 dialogs, without a time limit; a PDF print, up to a
+//                 minute; links, the clipboard, the appearance, the keyboard
+//                 state): kDesktopWorkers threads.
+//   main lane     every other call (decoding every dispatch first, then
+//                 handing the desktop ones over): kMainWorkers threads. The
+//                 vault's calls take turns on the state lock anyway, so a
+//                 few threads keep `touch` and the rest answered while one
+//                 call holds the lock and others wait for it.
+//
+// So calls that wait on a dialog never hold up the others; past the
+// threads, calls wait in a queue of kQueueCapacity per lane, and a call
+// that finds its queue full is answered "Операция прервана" at once.
 //
 //   "dispatch"        args {"request": {...}}: decodes the request strictly
 //                     (an undecodable one is rejected with
@@ -20,17 +33,22 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "app/app_state.h"
 #include "app/reply.h"
 #include "app/router.h"
+#include "app/worker_pool.h"
 #include "json/value.h"
 
 namespace odl::app {
 
 inline constexpr std::string_view kAbortedText = "Операция прервана";
+inline constexpr std::size_t kMainWorkers = 8;
+inline constexpr std::size_t kDesktopWorkers = 4;
+inline constexpr std::size_t kQueueCapacity = 256;
 
 class Dispatcher {
  public:
@@ -49,7 +67,7 @@ class Dispatcher {
   // `state` and `router` must outlive the dispatcher. Without a keyboard
   // provider, keyboard_state answers null (no layout known).
   Dispatcher(AppState& state, Router& router, KeyboardState keyboard_state = {});
-  // Waits for the calls in flight.
+  // Waits for the calls in flight, then ends the workers.
   ~Dispatcher();
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
@@ -66,6 +84,10 @@ class Dispatcher {
   Reply dispatch(json::Value args);
 
  private:
+  struct Call;
+  // Queues `work` on `lane`, which answers `call`; when the queue is full,
+  // answers it "Операция прервана" on this thread instead.
+  void post(WorkerPool& lane, std::shared_ptr<Call> call, std::function<void(Call&)> work);
   void finish_one();
 
   AppState& state_;
@@ -75,6 +97,11 @@ class Dispatcher {
   std::mutex mutex_;
   std::condition_variable idle_;
   std::size_t in_flight_ = 0;
+
+  // Declared last: the workers end (and stop touching the members above)
+  // before anything else goes.
+  WorkerPool desktop_lane_;
+  WorkerPool main_lane_;
 };
 
 }  // namespace odl::app

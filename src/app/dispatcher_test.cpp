@@ -103,6 +103,26 @@ TEST_F(DispatcherTest, ManyWaitingDialogsDoNotStarveOtherCalls) {
   for (auto& w : waiting) EXPECT_EQ(w.get(), "null");
 }
 
+TEST_F(DispatcherTest, CallsPastTheQueuesAreAbortedAndTheRestAnswered) {
+  desktop.block_dialogs(true);
+  const std::size_t calls = kDesktopWorkers + kQueueCapacity + 20;
+  std::vector<std::future<std::string>> waiting;
+  for (std::size_t i = 0; i < calls; ++i) waiting.push_back(start(R"({"type":"addAttachment"})"));
+  while (desktop.dialog_count() < kDesktopWorkers) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(call(R"({"type":"touch"})"), "true");
+  desktop.block_dialogs(false);
+  std::size_t answered = 0, aborted = 0;
+  for (auto& w : waiting) {
+    const std::string reply = w.get();
+    if (reply == "null") ++answered;
+    if (reply == "error: Операция прервана") ++aborted;
+  }
+  EXPECT_EQ(answered + aborted, calls);
+  // At most the desktop lane's workers and queue can wait on dialogs at once.
+  EXPECT_GE(answered, kDesktopWorkers);
+  EXPECT_GE(aborted, 20u);
+}
+
 TEST_F(DispatcherTest, ThrowingHandlerAbortsAndBreaksTheLock) {
   registry.on_vault<protocol::Get>([](VaultCall&, protocol::Get&) -> Reply {
     throw std::runtime_error("handler failed");

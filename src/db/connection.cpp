@@ -10,6 +10,7 @@
 
 #include "core/errors.h"
 #include "core/text.h"
+#include "db/wiping_memory.h"
 
 namespace odl::db {
 
@@ -191,6 +192,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   if (mode == OpenMode::create) flags |= SQLITE_OPEN_CREATE;
+  (void)install_wiping_memory();  // before the library starts, on the first open
   sqlite3* db = nullptr;
   const int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (code != SQLITE_OK) {

@@ -7,22 +7,26 @@
 #include "core/errors.h"
 #include "crypto/encoding.h"
 #include "crypto/keys.h"
+#include "db/wiping_memory.h"
 
 namespace odl::db {
 namespace {
 
 // SQLCipher reports a wrong key on standard error unless told not to (its log
 // level is reset when the first key of the process is set, so its log
-// sources are switched off too), and wipes the memory it frees (the key
-// statement's copies among it) only when memory security is on; all of this
-// is set before the key passes through it.
-constexpr std::string_view kBeforeKey =
-    "PRAGMA cipher_log_level=NONE; PRAGMA cipher_log_source=NONE; "
-    "PRAGMA cipher_memory_security=ON;";
+// sources are switched off too); set before the key passes through it.
+constexpr std::string_view kBeforeKey = "PRAGMA cipher_log_level=NONE; PRAGMA cipher_log_source=NONE;";
+
+// The memory the library frees (the key statement's copies among it) is
+// wiped by the process's allocator (db/wiping_memory.h). Only where that
+// allocator could not be installed does SQLCipher wipe it itself, locking
+// and unlocking every allocation, which makes every page several times
+// dearer. Chosen before the key is set.
+constexpr std::string_view kOwnWiping = "PRAGMA cipher_memory_security=OFF;";
+constexpr std::string_view kCipherWiping = "PRAGMA cipher_memory_security=ON;";
 
 constexpr std::string_view kConnectionPragmas =
-    "PRAGMA cipher_memory_security=ON; PRAGMA temp_store=MEMORY; PRAGMA secure_delete=ON; "
-    "PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;";
+    "PRAGMA temp_store=MEMORY; PRAGMA secure_delete=ON; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;";
 
 constexpr std::string_view kKeyStatementHead = "PRAGMA key=\"x'";
 constexpr std::string_view kKeyStatementTail = "'\";";
@@ -57,6 +61,7 @@ Result<Connection> open_database(const std::filesystem::path& path, const Secret
                                  OpenMode mode) {
   ODL_ASSIGN_OR_RETURN(Connection connection, Connection::open(path, mode));
   ODL_TRY(connection.exec(kBeforeKey));
+  ODL_TRY(connection.exec(install_wiping_memory() ? kOwnWiping : kCipherWiping));
   ODL_TRY(run_key_statement(connection, master_key));
 
   {

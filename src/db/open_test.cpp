@@ -1,4 +1,5 @@
 #include "db/open.h"
+#include "db/wiping_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,9 @@ TEST(OpenDatabase, NewDatabaseOpensAgainWithTheSameKey) {
   EXPECT_EQ(query_int(*db, "PRAGMA synchronous"), 2);
   EXPECT_EQ(query_int(*db, "PRAGMA temp_store"), 2);
   EXPECT_EQ(query_int(*db, "PRAGMA secure_delete"), 1);
-  EXPECT_EQ(query_text(*db, "PRAGMA cipher_memory_security"), "1");
+  // Freed memory is wiped by the process's allocator, not by locking each block.
+  EXPECT_TRUE(install_wiping_memory());
+  EXPECT_EQ(query_text(*db, "PRAGMA cipher_memory_security"), "0");
   EXPECT_EQ(query_text(*db, "PRAGMA journal_mode"), "delete");
 }
 

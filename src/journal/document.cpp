@@ -177,10 +177,12 @@ void append_divider_date(std::string_view date, std::string& text) {
 
 }  // namespace
 
-Result<std::vector<std::string>> validate_document(const json::Value& document) {
+Result<std::vector<std::string>> validate_document(const json::Value& document, std::string* compact) {
   const std::string* type = string_member(&document, "type");
   if (type == nullptr || *type != "doc") return error_from_text(kBadDocumentText);
-  if (json::write(document).size() > kMaxDocumentBytes) return error_from_text(kBadDocumentText);
+  std::string written = json::write(document);
+  if (written.size() > kMaxDocumentBytes) return error_from_text(kBadDocumentText);
+  if (compact != nullptr) *compact = std::move(written);
   std::vector<std::string> ids;
   std::size_t counter = 0;
   ODL_TRY(validate_document_node(document, 0, ids, counter));

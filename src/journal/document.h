@@ -28,7 +28,10 @@ inline constexpr std::size_t kMaxDocumentNodes = 30'000;
 // The full check of a document. Answers the attachment ids that its "image"
 // and "attachment" nodes name, in document order, as written, duplicates
 // kept; or the text of the first rule it breaks.
-Result<std::vector<std::string>> validate_document(const json::Value& document);
+// When `compact` is given, it receives the compact JSON text that was
+// measured against the limit (the form the journal stores).
+Result<std::vector<std::string>> validate_document(const json::Value& document,
+                                                   std::string* compact = nullptr);
 
 // Whether a link target is allowed: it begins with "https://", "http://" or
 // "mailto:" and holds no control character (below U+0020, or U+007F to U+009F).

@@ -31,9 +31,24 @@ constexpr std::string_view kUpsertSql =
     "INSERT INTO entries(id,date,title,document,text,created_at,updated_at,revision) "
     "VALUES(?1,?2,?3,?4,?5,?6,?6,1) ON CONFLICT(id) DO UPDATE SET date=excluded.date,"
     "title=excluded.title,document=excluded.document,text=excluded.text,"
-    "updated_at=excluded.updated_at,revision=entries.revision+1";
-constexpr std::string_view kDeleteFtsSql = "DELETE FROM entry_fts WHERE id=?";
-constexpr std::string_view kInsertFtsSql = "INSERT INTO entry_fts(id,title,text) VALUES(?,?,?)";
+    "updated_at=excluded.updated_at,revision=entries.revision+1 "
+    "RETURNING rowid,created_at,revision,favorite";
+
+// An entry's full-text row, rewritten by the entry's rowid (the row's own
+// rowid), or, on a database whose rows are numbered apart, by the `id` column,
+// which the full-text table does not index: each of those statements reads
+// the whole table.
+constexpr std::string_view kDeleteFtsSql = "DELETE FROM entry_fts WHERE rowid=?";
+constexpr std::string_view kInsertFtsSql = "INSERT INTO entry_fts(rowid,id,title,text) VALUES(?,?,?,?)";
+constexpr std::string_view kDeleteFtsByIdSql = "DELETE FROM entry_fts WHERE id=?";
+constexpr std::string_view kInsertFtsByIdSql = "INSERT INTO entry_fts(id,title,text) VALUES(?,?,?)";
+
+// One row when some full-text row does not carry the rowid of the entry
+// with its id (a row of no entry among them). It reads the row numbers and
+// ids of the table behind entry_fts, not their texts.
+constexpr std::string_view kFtsRowsApartSql =
+    "SELECT 1 FROM entry_fts_content c WHERE NOT EXISTS "
+    "(SELECT 1 FROM entries e WHERE e.id=c.c0 AND e.rowid=c.id) LIMIT 1";
 constexpr std::string_view kGetSql =
     "SELECT id,date,title,document,favorite,deleted,created_at,updated_at,revision "
     "FROM entries WHERE id=?";
@@ -44,6 +59,11 @@ constexpr std::string_view kListSql =
     "FROM entries e WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3) "
     " ORDER BY e.date DESC,e.created_at DESC LIMIT 60 OFFSET ?4";
 constexpr std::string_view kSearchSql =
+    "SELECT e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at "
+    "FROM entries e WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3) "
+    "AND e.rowid IN (SELECT rowid FROM entry_fts WHERE entry_fts MATCH ?5)"
+    " ORDER BY e.date DESC,e.created_at DESC LIMIT 60 OFFSET ?4";
+constexpr std::string_view kSearchByIdSql =
     "SELECT e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at "
     "FROM entries e WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3) "
     "AND e.id IN (SELECT id FROM entry_fts WHERE entry_fts MATCH ?5)"
@@ -80,9 +100,32 @@ Status check_revision(db::Connection& connection, std::string_view id, std::int6
   return ok_status();
 }
 
-Status write_entry_rows(db::Connection& connection, const protocol::SaveEntry& entry,
-                        std::string_view document_text, std::string_view plain_text,
-                        std::string_view now) {
+// Whether the entry_fts rows of `vault` are found by their entry's rowid,
+// learnt once per open vault. Every row this journal writes is; a database
+// whose rows were numbered by another tool is served by `id` instead, with
+// the same answers. A check that cannot run counts as numbered apart.
+bool text_rows_by_rowid(vault::OpenVault& vault) {
+  if (!vault.entry_text_rows_by_rowid) {
+    Result<bool> apart = [&]() -> Result<bool> {
+      ODL_ASSIGN_OR_RETURN(db::Statement check, vault.connection.prepare(kFtsRowsApartSql));
+      return check.step();
+    }();
+    vault.entry_text_rows_by_rowid = apart.ok() && !apart.value();
+  }
+  return *vault.entry_text_rows_by_rowid;
+}
+
+// What the upsert answers of the row it wrote.
+struct WrittenRow {
+  std::int64_t rowid = 0;
+  std::string created_at;
+  std::int64_t revision = 0;
+  bool favorite = false;
+};
+
+Result<WrittenRow> write_entry_row(db::Connection& connection, const protocol::SaveEntry& entry,
+                                   std::string_view document_text, std::string_view plain_text,
+                                   std::string_view now) {
   ODL_ASSIGN_OR_RETURN(db::Statement upsert, connection.cached(kUpsertSql));
   ODL_TRY(upsert.bind_text(1, entry.id));
   ODL_TRY(upsert.bind_text(2, entry.date));
@@ -90,15 +133,34 @@ Status write_entry_rows(db::Connection& connection, const protocol::SaveEntry& e
   ODL_TRY(upsert.bind_text(4, document_text));
   ODL_TRY(upsert.bind_text(5, plain_text));
   ODL_TRY(upsert.bind_text(6, now));
-  ODL_TRY(upsert.execute());
+  ODL_ASSIGN_OR_RETURN(const bool returned, upsert.step());
+  if (!returned) return storage_error();
+  WrittenRow row;
+  ODL_ASSIGN_OR_RETURN(row.rowid, upsert.column_int64(0));
+  ODL_ASSIGN_OR_RETURN(row.created_at, upsert.column_text(1));
+  ODL_ASSIGN_OR_RETURN(row.revision, upsert.column_int64(2));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t favorite, upsert.column_int64(3));
+  row.favorite = favorite != 0;
+  ODL_ASSIGN_OR_RETURN(const bool more, upsert.step());  // runs the statement to its end
+  if (more) return storage_error();
+  return row;
+}
 
-  ODL_ASSIGN_OR_RETURN(db::Statement remove, connection.cached(kDeleteFtsSql));
-  ODL_TRY(remove.bind_text(1, entry.id));
+Status write_text_row(vault::OpenVault& vault, std::int64_t rowid, const protocol::SaveEntry& entry,
+                      std::string_view plain_text) {
+  db::Connection& connection = vault.connection;
+  const bool by_rowid = text_rows_by_rowid(vault);
+  ODL_ASSIGN_OR_RETURN(db::Statement remove,
+                       connection.cached(by_rowid ? kDeleteFtsSql : kDeleteFtsByIdSql));
+  ODL_TRY(by_rowid ? remove.bind_int64(1, rowid) : remove.bind_text(1, entry.id));
   ODL_TRY(remove.execute());
-  ODL_ASSIGN_OR_RETURN(db::Statement insert, connection.cached(kInsertFtsSql));
-  ODL_TRY(insert.bind_text(1, entry.id));
-  ODL_TRY(insert.bind_text(2, entry.title));
-  ODL_TRY(insert.bind_text(3, plain_text));
+  ODL_ASSIGN_OR_RETURN(db::Statement insert,
+                       connection.cached(by_rowid ? kInsertFtsSql : kInsertFtsByIdSql));
+  int column = 1;
+  if (by_rowid) ODL_TRY(insert.bind_int64(column++, rowid));
+  ODL_TRY(insert.bind_text(column++, entry.id));
+  ODL_TRY(insert.bind_text(column++, entry.title));
+  ODL_TRY(insert.bind_text(column, plain_text));
   ODL_TRY(insert.execute());
   return ok_status();
 }
@@ -171,11 +233,13 @@ json::Value serialize_entry_summary(std::vector<EntrySummary> summaries) {
   return json::Value(std::move(array));
 }
 
-Result<Entry> upsert_entry(vault::OpenVault& vault, const protocol::SaveEntry& entry) {
+Result<Entry> upsert_entry(vault::OpenVault& vault, protocol::SaveEntry entry) {
   ODL_TRY(files::validate_id(entry.id));
   if (!parse_calendar_date(entry.date)) return error_from_text(kBadDateText);
   if (text::count_scalar_values(entry.title) > kMaxTitleLength) return error_from_text(kLongTitleText);
-  ODL_ASSIGN_OR_RETURN(const std::vector<std::string> attachments, validate_document(entry.document));
+  std::string document_text;
+  ODL_ASSIGN_OR_RETURN(const std::vector<std::string> attachments,
+                       validate_document(entry.document, &document_text));
   for (const std::string& attachment : attachments) {
     if (!load_attachment_row(vault, attachment).ok()) return error_from_text(kMissingAttachmentText);
   }
@@ -190,15 +254,29 @@ Result<Entry> upsert_entry(vault::OpenVault& vault, const protocol::SaveEntry& e
 
   db::Connection& connection = vault.connection;
   ODL_TRY(check_revision(connection, entry.id, entry.revision));
-  const std::string document_text = json::write(entry.document);
-  ODL_TRY(write_entry_rows(connection, entry, document_text, plain_text, now));
+  ODL_ASSIGN_OR_RETURN(const WrittenRow row,
+                       write_entry_row(connection, entry, document_text, plain_text, now));
+  ODL_TRY(write_text_row(vault, row.rowid, entry, plain_text));
   ODL_TRY(task_links::refresh_task_links(connection, entry.id, entry.document));
-  return get_entry(vault, entry.id);
+
+  // The entry as stored, from what was just written: the stored document is
+  // the compact form of this one, which reads back as the same value.
+  Entry saved;
+  saved.id = std::move(entry.id);
+  saved.date = std::move(entry.date);
+  saved.title = std::move(entry.title);
+  saved.document = std::move(entry.document);
+  saved.favorite = row.favorite;
+  saved.deleted = false;  // the revision check refuses an entry in the trash
+  saved.created_at = row.created_at;
+  saved.updated_at = now;
+  saved.revision = row.revision;
+  return saved;
 }
 
-Result<Entry> save_entry_transaction(vault::OpenVault& vault, const protocol::SaveEntry& entry) {
+Result<Entry> save_entry_transaction(vault::OpenVault& vault, protocol::SaveEntry entry) {
   ODL_ASSIGN_OR_RETURN(db::Transaction transaction, db::Transaction::begin(vault.connection));
-  ODL_ASSIGN_OR_RETURN(Entry saved, upsert_entry(vault, entry));
+  ODL_ASSIGN_OR_RETURN(Entry saved, upsert_entry(vault, std::move(entry)));
   ODL_TRY(transaction.commit());  // a failed commit is rolled back when `transaction` drops
   return saved;
 }
@@ -227,7 +305,9 @@ Result<std::vector<EntrySummary>> list_entries(vault::OpenVault& vault, std::str
 
   Result<std::vector<EntrySummary>> listed = [&]() -> Result<std::vector<EntrySummary>> {
     ODL_ASSIGN_OR_RETURN(db::Statement rows,
-                         vault.connection.cached(search.empty() ? kListSql : kSearchSql));
+                         vault.connection.cached(search.empty()              ? kListSql
+                                                 : text_rows_by_rowid(vault) ? kSearchSql
+                                                                             : kSearchByIdSql));
     ODL_TRY(rows.bind_int64(1, filter == "trash" ? 1 : 0));
     ODL_TRY(rows.bind_int64(2, filter == "favorites" ? 1 : 0));
     ODL_TRY(rows.bind_text(3, date));

@@ -62,11 +62,12 @@ json::Value serialize_entry_summary(std::vector<EntrySummary> summaries);
 // "Пустая запись не сохраняется", "Запись изменилась. Откройте её заново
 // перед сохранением." (a revision other than the stored one, an entry in the
 // trash, or a revision other than 0 for a new entry), then the storage text
-// and the texts of the task links.
-Result<Entry> upsert_entry(vault::OpenVault& vault, const protocol::SaveEntry& entry);
+// and the texts of the task links. The document is checked and written out
+// once, and moved into the answer.
+Result<Entry> upsert_entry(vault::OpenVault& vault, protocol::SaveEntry entry);
 
 // upsert_entry in a transaction of its own: all of the save, or nothing.
-Result<Entry> save_entry_transaction(vault::OpenVault& vault, const protocol::SaveEntry& entry);
+Result<Entry> save_entry_transaction(vault::OpenVault& vault, protocol::SaveEntry entry);
 
 // The stored entry `id` (trash included). Texts: "Неверный идентификатор";
 // the storage text for a missing entry or any failure; the document's own

@@ -20,7 +20,7 @@ using app::VaultCall;
 constexpr std::string_view kPreviewImagesOnlyText = "Предпросмотр доступен только для изображений";
 
 Reply save(VaultCall& call, protocol::Save& request) {
-  ODL_ASSIGN_OR_RETURN(Entry saved, save_entry_transaction(call.vault, request.entry));
+  ODL_ASSIGN_OR_RETURN(Entry saved, save_entry_transaction(call.vault, std::move(request.entry)));
   return serialize_entry(std::move(saved));
 }
 

@@ -19,6 +19,11 @@ WebKitSettings* make_settings(const WindowConfig& config) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  // The page is a few panes of text: drawn without accelerated compositing
+  // it starts as fast warm and more than twice as fast on a first launch
+  // (no GL set-up or shader cache to build), and the web process holds about
+  // 100 MB less (bench/README.md).
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "app/app_state.h"
 #include "core/secret.h"
@@ -20,6 +21,10 @@ struct OpenVault {
   db::Connection connection;        // keyed, to "journal.db" in that folder
   SecretBytes master_key;           // 32 bytes
   crypto::Manifest manifest;        // the vault file as last read or written
+  // Whether every full-text row of an entry carries that entry's rowid, so
+  // that saves and searches may find them by rowid; learnt by the journal on
+  // first use (a database written by another tool may number them apart).
+  std::optional<bool> entry_text_rows_by_rowid;
 
   OpenVault(std::filesystem::path dir, db::Connection db, SecretBytes key, crypto::Manifest file);
   OpenVault(OpenVault&&) noexcept = default;

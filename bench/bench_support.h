@@ -1,0 +1,72 @@
+// What the journal and dispatch benchmarks share: the rich-text document of
+// the measured saves, a fresh vault filled with entries, the bare statements
+// the baselines run, and the headless host as a child process.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <sqlcipher/sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "files/test_folder.h"
+#include "json/value.h"
+#include "vault/lifecycle.h"
+
+namespace odl::bench {
+
+inline constexpr std::string_view kBenchPassword = "correct horse battery";
+// A two-term prefix search; every tenth filler entry matches it.
+inline constexpr std::string_view kQuery = "ВСТР бюдж";
+
+// A document with headings, marked text (bold, italic, links) and bullet
+// lists, repeated until its compact form is about `bytes` long.
+json::Value rich_document(std::size_t bytes);
+// The compact JSON text of rich_document(bytes), for the host requests.
+std::string rich_document_text(std::size_t bytes);
+
+// One statement prepared on the raw handle, its parameters bound by hand.
+class BareStatement {
+ public:
+  BareStatement(sqlite3* db, std::string_view sql);
+  ~BareStatement();
+  BareStatement(const BareStatement&) = delete;
+  BareStatement& operator=(const BareStatement&) = delete;
+
+  void text(int index, std::string_view value);
+  void integer(int index, std::int64_t value);
+  // Steps through the rows, reading every column as the journal does; the
+  // number of rows, or -1 when a step fails.
+  int run();
+  // The first column of the first row of the last run, as an integer.
+  std::int64_t first_integer() const { return first_integer_; }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+  std::int64_t first_integer_ = 0;
+};
+
+// Fills an open vault with `entries` short entries, written straight into
+// the tables in one transaction (saving them one by one would take minutes),
+// each full-text row numbered as the journal numbers it. Every tenth matches
+// kQuery. False when any step fails.
+bool fill_vault(vault::OpenVault& vault, int entries);
+
+// A fresh vault (the real password cost) in a folder of its own, with
+// `entries` filler entries.
+class FilledVault {
+ public:
+  explicit FilledVault(int entries);
+  bool ok() const { return vault_ != nullptr; }
+  vault::OpenVault& vault() { return vault_->vault; }
+  sqlite3* handle() { return vault_->vault.connection.handle(); }
+
+ private:
+  files::testing::TestFolder folder_;
+  std::unique_ptr<vault::CreatedVault> vault_;
+};
+
+}  // namespace odl::bench
