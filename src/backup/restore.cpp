@@ -175,10 +175,11 @@ Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name
   const std::uint64_t cap = declared_size + 1;
   while (copied < cap) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), cap - copied));
-    ODL_ASSIGN_OR_RETURN(const std::size_t count, map_io_value_error(reader.read(buffer.data(), wanted)));
-    if (count == 0) break;
-    ODL_TRY(map_io_unit_error(files::write_all_to(fd, buffer.data(), count)));
-    copied += count;
+    RawResult<std::size_t> count = reader.read(buffer.data(), wanted);
+    if (!count.ok()) return reader.failed_on_length() ? text(vault::kSizeChangedText) : io_error();
+    if (count.value() == 0) break;
+    ODL_TRY(map_io_unit_error(files::write_all_to(fd, buffer.data(), count.value())));
+    copied += count.value();
   }
   if (copied != declared_size) return text(vault::kSizeChangedText);
   return ok_status();

@@ -41,7 +41,8 @@ bool is_archive_entry_name(std::string_view name);
 // the descriptor `fd` through a buffer of 8,192 bytes, never reading more
 // than `declared_size` + 1 bytes. Texts: the input/output text for a read
 // failure (a CRC mismatch among them) or a write failure; "Размер файла не
-// совпадает с заявленным" when the data is shorter or longer than declared.
+// совпадает с заявленным" when the data is shorter or longer than declared
+// (found by the count, or by the reader at the entry's end).
 Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name, std::uint64_t declared_size,
                              vault::ZipEntryReader& reader, int fd);
 

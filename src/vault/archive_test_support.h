@@ -87,7 +87,7 @@ struct RawEntry {
   std::uint16_t method = 0;                    // 0 stored; 8 deflated (`data` is compressed here)
   std::uint16_t made_by = 0x031E;              // upper byte 3: Unix
   std::uint32_t external = 0100644u << 16;     // a regular file
-  bool broken_local_header = false;            // a wrong signature at the entry's offset
+  std::optional<std::uint32_t> local_header_offset;  // in the central directory
 };
 
 inline RawEntry raw_entry(std::string name, std::string data) {
@@ -154,7 +154,7 @@ inline std::string raw_archive(const std::vector<RawEntry>& entries, const std::
       put16(header, static_cast<std::uint32_t>(entry.name.size()));
       put16(header, 0);             // extra field length
     };
-    put32(out, entry.broken_local_header ? 0x04034b51u : 0x04034b50u);
+    put32(out, 0x04034b50u);
     common(out);
     out += entry.name;
     out += payload;
@@ -166,7 +166,7 @@ inline std::string raw_archive(const std::vector<RawEntry>& entries, const std::
     put16(central, 0);  // disk
     put16(central, 0);  // internal attributes
     put32(central, entry.external);
-    put32(central, offset);
+    put32(central, entry.local_header_offset.value_or(offset));
     central += entry.name;
   }
   const std::uint32_t central_offset = static_cast<std::uint32_t>(out.size());

@@ -30,6 +30,10 @@ RawResult<std::size_t> ZipEntryReader::read(void* data, std::size_t capacity) {
   return static_cast<std::size_t>(count);
 }
 
+bool ZipEntryReader::failed_on_length() const {
+  return zip_error_code_zip(zip_file_get_error(file_)) == ZIP_ER_INCONS;
+}
+
 // ------------------------------------------------------------------ ZipInput
 
 struct ZipInput::State {

@@ -31,6 +31,9 @@ class ZipEntryReader {
   // Up to `capacity` bytes; 0 at the end. A failure (a CRC mismatch among
   // them) is final.
   RawResult<std::size_t> read(void* data, std::size_t capacity);
+  // Whether the failed read found the data shorter or longer than the
+  // central directory declares.
+  bool failed_on_length() const;
 
  private:
   friend class ZipInput;
