@@ -273,6 +273,9 @@ TEST_F(Restore, TooManyEntriesAreRefusedBeforeAnyIsRead) {
     ASSERT_TRUE(output->finish().ok());
     ::close(fd);
   }
+  // The count lives in the ZIP64 end record only.
+  const vault::testing::ToolRun info = vault::testing::run_tool("zipinfo -h " + vault::testing::quoted_path(archive));
+  EXPECT_NE(info.output.find("number of entries: 100001"), std::string::npos) << info.output;
   EXPECT_EQ(text_of(restore(archive)), std::string(vault::kArchiveTooLargeText));
   expect_untouched();
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "db/open.h"
 #include "files/id.h"
 #include "files/layout.h"
+#include "files/temp.h"
 #include "vault/archive_test_support.h"
 #include "vault/database_snapshot.h"
 #include "vault/test_support.h"
@@ -198,6 +200,45 @@ TEST_F(BackupArchive, IsDailyBackupIsFalseForAnythingButATaggedArchive) {
            {"fifo", false}, {"folder", false}, {"missing", false}, {"link", true}}) {
     EXPECT_EQ(is_daily_backup(out_dir() / name), expected) << name;
   }
+}
+
+TEST(CopyFileIntoArchive, AFileThatChangedSinceItWasInspectedFailsTheArchive) {
+  TestFolder folder;
+  const fs::path source = folder.path() / "source";
+  struct Case {
+    std::string what;
+    std::function<void()> change;
+    std::string text;
+  };
+  const std::vector<Case> cases{
+      {"unchanged", [] {}, "ok"},
+      {"grown", [&] { std::ofstream(source, std::ios::app) << "+"; }, std::string(kSizeChangedText)},
+      {"grown a lot", [&] { fs::resize_file(source, 1'000'000); }, std::string(kSizeChangedText)},
+      {"shrunk", [&] { fs::resize_file(source, 9'999); }, std::string(kSizeChangedText)},
+      {"replaced", [&] {
+         write_text(folder.path() / "new", std::string(10'000, 'r'));
+         fs::rename(folder.path() / "new", source);
+       }, kIo},
+      {"removed", [&] { fs::remove(source); }, kIo},
+  };
+  for (const Case& c : cases) {
+    write_text(source, std::string(10'000, 's'));
+    Result<ArchiveSourceFile> file = inspect_archive_source(source);
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file->size, 10'000u);
+    Result<files::TempFile> temp = map_temp_file_error(files::TempFile::create_in(folder.path()));
+    ASSERT_TRUE(temp.ok());
+    Result<ZipOutput> archive = ZipOutput::start(temp->fd());
+    ASSERT_TRUE(archive.ok());
+    ArchiveBudget budget;
+    ASSERT_TRUE(copy_file_into_archive(budget, "x", std::move(file).value(), *archive, "files/x").ok());
+    EXPECT_EQ(budget.count, 1u);
+    c.change();
+    EXPECT_EQ(text_of(archive->finish()), c.text) << c.what;
+  }
+  EXPECT_EQ(text_of(inspect_archive_source(folder.path() / "missing")), kIo);
+  fs::create_symlink(source, folder.path() / "link");
+  EXPECT_EQ(text_of(inspect_archive_source(folder.path() / "link")), kIo);
 }
 
 TEST(CheckArchiveBudget, AdmitsUpToEachLimitAndRefusesInOrder) {
