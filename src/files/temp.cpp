@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "files/layout.h"
+#include "files/rename.h"
 
 namespace odl::files {
 namespace fs = std::filesystem;
@@ -55,9 +56,13 @@ void TempFile::discard() {
 
 RawResult<void> TempFile::write_all(const void* data, std::size_t size) {
   if (fd_ < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+  return write_all_to(fd_, data, size);
+}
+
+RawResult<void> write_all_to(int fd, const void* data, std::size_t size) {
   const char* next = static_cast<const char*>(data);
   while (size > 0) {
-    const ssize_t written = ::write(fd_, next, size);
+    const ssize_t written = ::write(fd, next, size);
     if (written < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -82,9 +87,14 @@ RawResult<void> TempFile::close() {
   return {};
 }
 
-RawResult<void> TempFile::persist(const fs::path& target) {
+RawResult<void> TempFile::persist(const fs::path& target) { return persist_with(rename_replacing, target); }
+
+RawResult<void> TempFile::persist_new(const fs::path& target) { return persist_with(rename_no_replace, target); }
+
+RawResult<void> TempFile::persist_with(RawResult<void> (*rename)(const fs::path&, const fs::path&),
+                                       const fs::path& target) {
   if (path_.empty()) return std::make_error_code(std::errc::bad_file_descriptor);
-  if (::rename(path_.c_str(), target.c_str()) != 0) return last_error();
+  if (RawResult<void> moved = rename(path_, target); !moved.ok()) return moved;
   path_.clear();
   (void)close();
   // The new content is in place; a folder that cannot be synced does not

@@ -40,10 +40,15 @@ class TempFile {
   // is `target` from then on (closed, no longer removed) and the target's
   // folder is synced as far as the system allows; on failure it stays here.
   RawResult<void> persist(const std::filesystem::path& target);
+  // The same, but an existing `target` of any kind is never replaced: the
+  // rename fails instead, atomically.
+  RawResult<void> persist_new(const std::filesystem::path& target);
 
  private:
   TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
   void discard();
+  RawResult<void> persist_with(RawResult<void> (*rename)(const std::filesystem::path&, const std::filesystem::path&),
+                               const std::filesystem::path& target);
 
   std::filesystem::path path_;
   int fd_ = -1;
@@ -71,6 +76,10 @@ class TempDir {
 
   std::filesystem::path path_;
 };
+
+// Writes every byte to the descriptor `fd`, going on after short writes and
+// interruptions.
+RawResult<void> write_all_to(int fd, const void* data, std::size_t size);
 
 // Forces a folder's entries (names created, renamed or removed in it) to the disk.
 RawResult<void> sync_folder(const std::filesystem::path& folder);

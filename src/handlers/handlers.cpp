@@ -1,5 +1,6 @@
 #include "handlers/handlers.h"
 
+#include "backup/handlers.h"
 #include "journal/handlers.h"
 #include "planner/handlers.h"
 #include "vault/handlers.h"
@@ -12,6 +13,7 @@ app::Registry all() {
   vault::register_vault_handlers(registry);
   journal::register_journal_handlers(registry);
   planner::register_planner_handlers(registry);
+  backup::register_backup_handlers(registry);
   return registry;
 }
 

@@ -6,7 +6,7 @@ import path from 'node:path';
 import { By, until } from 'selenium-webdriver';
 import { dataHome, drive } from './app.mjs';
 
-const PASSWORD = 'тихий вечер у моря';
+export const PASSWORD = 'тихий вечер у моря';
 const WAIT = 15000;
 const AUTOMATIC_BACKUP_FAILED = 'Не удалось создать автоматическую копию. Повторите в настройках.';
 

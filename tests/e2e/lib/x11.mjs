@@ -123,3 +123,14 @@ export async function pixel(wid, x, y) {
 }
 
 export const hex = ([r, g, b]) => `#${[r, g, b].map((v) => v.toString(16).padStart(2, '0')).join('')}`;
+
+// Answers the native file dialog titled `title` with `file`: `select` (xdotool
+// keys) first opens or selects its name field, the path is typed over it.
+export async function chooseInDialog(title, select, file) {
+  const dialog = await waitFor(`the dialog ${title}`, async () => (await visibleWindowsTitled(title))[0]);
+  await sleep(300);
+  await run('xdotool', ['windowactivate', '--sync', String(dialog), 'key', '--clearmodifiers', select]);
+  await run('xdotool', ['type', '--delay', '10', file]);
+  await sleep(200);
+  await run('xdotool', ['key', '--clearmodifiers', 'Return']);
+}

@@ -13,7 +13,7 @@ import { test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { clearClipboard, copy, copyFiles, drag, press } from '../lib/input.mjs';
 import { defaultBrowser, dispatch, journalSession, lockAndUnlock, writeEntry } from '../lib/diary.mjs';
-import { sleep, visibleWindowsTitled, waitFor } from '../lib/x11.mjs';
+import { chooseInDialog, sleep, visibleWindowsTitled, waitFor } from '../lib/x11.mjs';
 import { toPng } from '../lib/xwd.mjs';
 
 const exec = promisify(execFile);
@@ -67,17 +67,6 @@ const shownPictures = (driver, points) => driver.executeScript(`
     return { width: img.naturalWidth, height: img.naturalHeight, alt: img.alt,
       caption: view.querySelector('figcaption').textContent, pixels };
   });`, points);
-
-// Answers the native file dialog titled `title` with `file`: `select` (xdotool
-// keys) first opens or selects its name field, the path is typed over it.
-async function chooseInDialog(title, select, file) {
-  const dialog = await waitFor(`the dialog ${title}`, async () => (await visibleWindowsTitled(title))[0]);
-  await sleep(300);
-  await exec('xdotool', ['windowactivate', '--sync', String(dialog), 'key', '--clearmodifiers', select]);
-  await exec('xdotool', ['type', '--delay', '10', file]);
-  await sleep(200);
-  await exec('xdotool', ['key', '--clearmodifiers', 'Return']);
-}
 
 const loaded = (driver, count) =>
   waitFor(`${count} pictures to show`, async () => {

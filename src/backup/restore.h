@@ -1,0 +1,81 @@
+// Restoring a backup archive: unpacked into a private staging folder,
+// opened there with the credential typed for that backup, verified from the
+// file level up to the planner's consistency, and moved to a fresh folder
+// beside the vault, from where it takes the vault's place. The former vault
+// is moved aside, never deleted.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "core/result.h"
+#include "crypto/keys.h"
+#include "vault/archive_budget.h"
+#include "vault/open_vault.h"
+#include "vault/zip_input.h"
+
+namespace odl::backup {
+
+inline constexpr std::string_view kRestoreFolderTakenText = "Для восстановления требуется свободная папка";
+inline constexpr std::string_view kNotABackupText = "Неверная резервная копия";
+inline constexpr std::string_view kDamagedArchiveText = "Повреждённый архив";
+inline constexpr std::string_view kForbiddenEntryText = "Недопустимый файл в архиве";
+inline constexpr std::string_view kDamagedDatabaseText = "База в резервной копии повреждена";
+inline constexpr std::string_view kDamagedEntryText = "Повреждённая запись";
+inline constexpr std::string_view kMoveAsideText = "Не удалось отложить текущее хранилище";
+inline constexpr std::string_view kRestoreUnfinishedText =
+    "Не удалось завершить восстановление. Исходное хранилище сохранено.";
+
+// Whether `rest`, the part of an entry name after "files/" (nullopt when
+// the name does not begin so), is present and an identifier.
+bool is_archive_file_id(std::optional<std::string_view> rest);
+
+// Whether an entry name is one a backup holds: exactly "vault.json",
+// exactly "journal.db", or "files/" followed by an identifier.
+bool is_archive_entry_name(std::string_view name);
+
+// Admits the entry `name` of `declared_size` bytes through
+// check_archive_budget (its texts), then copies its data from `reader` to
+// the descriptor `fd` through a buffer of 8,192 bytes, never reading more
+// than `declared_size` + 1 bytes. Texts: the input/output text for a read
+// failure (a CRC mismatch among them) or a write failure; "Размер файла не
+// совпадает с заявленным" when the data is shorter or longer than declared
+// (found by the count, or by the reader at the entry's end).
+Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name, std::uint64_t declared_size,
+                             vault::ZipEntryReader& reader, int fd);
+
+// Restores the archive at `archive` into the new folder `target`, verifies
+// it and answers it unlocked again. Texts: "Для восстановления требуется
+// свободная папка" when anything is at `target`; "Неверный путь"; the
+// input/output text; "Неверная резервная копия" for a file that is no ZIP
+// archive; "Слишком большой архив" for more than 100,000 entries;
+// "Повреждённый архив" for an entry whose local header cannot be read;
+// "Недопустимый файл в архиве" for an entry name of another form, a
+// repeated name or a symbolic link (all names are checked before any file is
+// created); those of extract_archive_entry; those of unlock_vault; "База в
+// резервной копии повреждена" when SQLite's integrity check fails;
+// "Неверный идентификатор" for an attachment row whose id is no identifier;
+// those of measure_encrypted_file for an attachment file; "Повреждённая
+// запись" for an entry document that is no JSON; those of
+// validate_document; the storage text for a failing statement or a
+// referenced attachment without its row; those of
+// check_database_consistency. On every failure before the final unlock the
+// staging folder is removed and nothing is at `target`; a failure of the
+// final unlock leaves the verified folder at `target`.
+Result<vault::OpenVault> restore_backup(const std::filesystem::path& archive, const std::filesystem::path& target,
+                                        std::string_view credential, bool recovery,
+                                        const crypto::PasswordCost& cost = crypto::kPasswordCost);
+
+// Moves the vault folder `vault_dir` aside (when it exists) to "previous-"
+// + `now_ms` beside it, then the restored folder `restored` into its place.
+// Texts: "Не удалось отложить текущее хранилище" when the vault cannot be
+// moved aside (the restored folder stays where it is); "Не удалось
+// завершить восстановление. Исходное хранилище сохранено." when the
+// restored folder cannot be moved into place, after the former vault was
+// moved back.
+Status swap_in_restored_vault(const std::filesystem::path& vault_dir, const std::filesystem::path& restored,
+                              std::int64_t now_ms);
+
+}  // namespace odl::backup
