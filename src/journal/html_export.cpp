@@ -244,6 +244,8 @@ Result<std::string> render_document_html(const json::Value& node, vault::OpenVau
 Result<fs::path> export_entry_html(vault::OpenVault& vault, std::string_view id, const fs::path& folder) {
   ODL_ASSIGN_OR_RETURN(const Entry entry, get_entry(vault, id));
   const fs::path target = folder / ("odl-" + entry.date + "-" + files::new_uuid());
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) return fail(std::string(kExportFolderText));
   // Never inside the vault folder, where a stray folder could be taken for vault data.
   ODL_TRY(files::check_save_target(vault.vault_dir, target));
 
@@ -251,7 +253,6 @@ Result<fs::path> export_entry_html(vault::OpenVault& vault, std::string_view id,
   if (!created.ok()) return fail(std::string(kExportFolderText));
   files::TempDir staged = std::move(created).value();
   const fs::path assets = staged.path() / "assets";
-  std::error_code error;
   if (!fs::create_directory(assets, error) || error) return fail(std::string(kAssetsFolderText));
 
   ODL_ASSIGN_OR_RETURN(const std::string body, render_document_html(entry.document, vault, assets));

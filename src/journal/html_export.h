@@ -35,10 +35,11 @@ Result<std::string> render_document_html(const json::Value& node, vault::OpenVau
 // Writes entry `id` into a new folder "odl-" + its date + "-" + a fresh UUID
 // inside `folder` and answers that folder's path. The folder is staged under
 // a temporary name and moved into place only once complete: on any failure
-// nothing is left in `folder`. Texts: those of get_entry; the input/output
-// text when `folder` lies inside the vault; "Не удалось создать папку
-// экспорта"; "Не удалось создать папку вложений"; those of the rendering, of
-// writing the page and of the move.
+// nothing is left in `folder`. Texts: those of get_entry; "Не удалось
+// создать папку экспорта" (also for a folder that does not exist); the
+// input/output text when `folder` lies inside the vault; "Не удалось создать
+// папку вложений"; those of the rendering, of writing the page and of the
+// move.
 Result<std::filesystem::path> export_entry_html(vault::OpenVault& vault, std::string_view id,
                                                 const std::filesystem::path& folder);
 

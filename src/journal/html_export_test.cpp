@@ -248,7 +248,7 @@ TEST_F(HtmlExport, RefusesWhatCannotBeExported) {
   // Never into the vault folder or below it.
   EXPECT_EQ(text_of(export_entry_html(*vault_, id, vault_->vault_dir)), kIo);
   EXPECT_EQ(text_of(export_entry_html(*vault_, id, files::attachments_dir(vault_->vault_dir))), kIo);
-  EXPECT_EQ(text_of(export_entry_html(*vault_, id, out_ / "missing")), kIo);
+  EXPECT_EQ(text_of(export_entry_html(*vault_, id, out_ / "missing")), "Не удалось создать папку экспорта");
 
   // A folder that cannot be written in.
   fs::create_directory(out_ / "locked");
