@@ -15,6 +15,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,14 @@ class Desktop {
   // Failures carry the texts of the clipboard operation. A desktop without
   // such a clipboard has none.
   virtual Result<std::optional<SecretBytes>> clipboard_image() { return std::optional<SecretBytes>(); }
+
+  // Prints the page of the window "main" to PDF (A4 portrait, 18 mm
+  // margins, backgrounds, no headers or footers) without waiting: `done`
+  // gets the document or the failure text once, later, on any thread; a
+  // `done` dropped uncalled counts as no answer. False when the print could
+  // not be handed over, and `done` is then never called.
+  using PdfPrinted = std::function<void(Result<SecretBytes>)>;
+  virtual bool print_pdf(PdfPrinted done) = 0;
 };
 
 }  // namespace odl::app

@@ -85,6 +85,33 @@ class FakeDesktop : public Desktop {
   Result<std::optional<std::vector<std::filesystem::path>>> clipboard_files() override {
     return std::optional<std::vector<std::filesystem::path>>();
   }
+  // A print is kept until the test answers it (or drops it).
+  bool print_pdf(PdfPrinted done) override {
+    std::lock_guard lock(mutex_);
+    if (!accept_prints_) return false;
+    prints_.push_back(std::move(done));
+    print_started_.notify_all();
+    return true;
+  }
+
+  // Waits until `count` prints have been asked for in all.
+  void wait_for_prints(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    print_started_.wait(lock, [&] { return printed_ + prints_.size() >= count; });
+  }
+  // Answers the oldest print still waiting; nullopt drops it unanswered.
+  void answer_print(std::optional<Result<SecretBytes>> answer) {
+    PdfPrinted done;
+    {
+      std::lock_guard lock(mutex_);
+      ASSERT_FALSE(prints_.empty());
+      done = std::move(prints_.front());
+      prints_.pop_front();
+      ++printed_;
+    }
+    if (answer) done(std::move(*answer));
+  }
+  void refuse_prints() { accept_prints_ = false; }
 
   // Queues the answer of the next dialog; nullopt cancels it. A dialog with
   // nothing queued is cancelled.
@@ -131,6 +158,10 @@ class FakeDesktop : public Desktop {
   std::vector<Event> events_;
   std::deque<Result<std::optional<std::filesystem::path>>> answers_;
   std::optional<Theme> fail_theme_;
+  std::condition_variable print_started_;
+  std::deque<PdfPrinted> prints_;
+  std::size_t printed_ = 0;
+  bool accept_prints_ = true;
   std::atomic<bool> window_{true};
 };
 

@@ -79,4 +79,19 @@ std::size_t utf16_length(std::string_view text) {
   return units;
 }
 
+std::string to_valid_utf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const DecodedChar c = decode_at(text, i);
+    if (c.code_point == kInvalidCodePoint) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(text, i, c.length);
+    }
+    i += c.length;
+  }
+  return out;
+}
+
 }  // namespace odl::text

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -52,5 +53,9 @@ bool is_valid_utf8(std::string_view text);
 // The number of UTF-16 code units that `text` takes: two for every code point
 // above U+FFFF, one for any other code point and for each invalid byte.
 std::size_t utf16_length(std::string_view text);
+
+// `text` with every byte that does not begin a well-formed character
+// replaced by U+FFFD: a file name shown as text, whatever its bytes.
+std::string to_valid_utf8(std::string_view text);
 
 }  // namespace odl::text

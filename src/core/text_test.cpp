@@ -59,5 +59,10 @@ TEST(Utf8, ValidityAndUtf16Length) {
   EXPECT_EQ(utf16_length("\xFF\xFE"), 2u);
 }
 
+TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
+  EXPECT_EQ(to_valid_utf8("/tmp/\xD0\x94\xFFx\xE2\x82"), "/tmp/\xD0\x94\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(to_valid_utf8("a\xF0\x9F\x98\x80"), "a\xF0\x9F\x98\x80");
+}
+
 }  // namespace
 }  // namespace odl::text

@@ -29,6 +29,7 @@ class FakeDesktop : public app::Desktop {
     ++clipboard_reads;
     return clipboard_answer;
   }
+  bool print_pdf(PdfPrinted) override { return false; }
 
   Result<std::optional<SecretBytes>> clipboard_image() override {
     ++image_reads;

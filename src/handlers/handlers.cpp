@@ -1,5 +1,6 @@
 #include "handlers/handlers.h"
 
+#include "app/pdf_export.h"
 #include "backup/handlers.h"
 #include "journal/handlers.h"
 #include "planner/handlers.h"
@@ -10,6 +11,7 @@ namespace odl::handlers {
 app::Registry all() {
   app::Registry registry;
   // Each area adds its handlers here as it lands.
+  app::register_pdf_export(registry);
   vault::register_vault_handlers(registry);
   journal::register_journal_handlers(registry);
   planner::register_planner_handlers(registry);

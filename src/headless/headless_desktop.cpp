@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "desktop/pdf.h"
+
 namespace odl::headless {
 
 HeadlessDesktop::HeadlessDesktop(Output& output, std::function<void()> on_destroyed)
@@ -10,6 +12,11 @@ HeadlessDesktop::HeadlessDesktop(Output& output, std::function<void()> on_destro
 void HeadlessDesktop::queue_dialog_answer(std::optional<std::filesystem::path> answer) {
   std::lock_guard lock(mutex_);
   dialog_answers_.push_back(std::move(answer));
+}
+
+void HeadlessDesktop::queue_print_answer(std::variant<std::filesystem::path, std::string> answer) {
+  std::lock_guard lock(mutex_);
+  print_answers_.push_back(std::move(answer));
 }
 
 void HeadlessDesktop::hold_window(bool hold) {
@@ -73,6 +80,23 @@ Status HeadlessDesktop::open_link(const std::string&) { return ok_status(); }
 
 Result<std::optional<std::vector<std::filesystem::path>>> HeadlessDesktop::clipboard_files() {
   return std::optional<std::vector<std::filesystem::path>>();
+}
+
+bool HeadlessDesktop::print_pdf(PdfPrinted done) {
+  std::variant<std::filesystem::path, std::string> answer = std::string("Печать PDF недоступна в установленном WebView2");
+  {
+    std::lock_guard lock(mutex_);
+    if (!print_answers_.empty()) {
+      answer = std::move(print_answers_.front());
+      print_answers_.pop_front();
+    }
+  }
+  if (auto* file = std::get_if<std::filesystem::path>(&answer)) {
+    done(desktop::read_printed_pdf(*file));
+  } else {
+    done(fail(std::get<std::string>(std::move(answer))));
+  }
+  return true;
 }
 
 }  // namespace odl::headless

@@ -1,5 +1,6 @@
 // The scripted desktop of the headless host: events become output lines,
-// file dialogs take answers queued by the test, the window is a flag.
+// file dialogs and PDF prints take answers queued by the test, the window
+// is a flag.
 #pragma once
 
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "app/desktop.h"
 #include "headless/output.h"
@@ -22,6 +24,9 @@ class HeadlessDesktop final : public app::Desktop {
 
   // Queues the answer of the next file dialog; nullopt cancels it.
   void queue_dialog_answer(std::optional<std::filesystem::path> answer);
+  // Queues the answer of the next PDF print: the bytes of a file, or a
+  // failure text. A print with nothing queued fails.
+  void queue_print_answer(std::variant<std::filesystem::path, std::string> answer);
   // While held, showing the window and applying a theme wait until it is
   // released: lets a test keep a request inside the AppState lock.
   void hold_window(bool hold);
@@ -36,6 +41,7 @@ class HeadlessDesktop final : public app::Desktop {
   Result<std::optional<std::filesystem::path>> run_dialog(const app::DialogRequest& request) override;
   Status open_link(const std::string& url) override;
   Result<std::optional<std::vector<std::filesystem::path>>> clipboard_files() override;
+  bool print_pdf(PdfPrinted done) override;
 
  private:
   void wait_while_held(std::unique_lock<std::mutex>& lock);
@@ -48,6 +54,7 @@ class HeadlessDesktop final : public app::Desktop {
   bool held_ = false;
   bool window_ = true;
   std::deque<std::optional<std::filesystem::path>> dialog_answers_;
+  std::deque<std::variant<std::filesystem::path, std::string>> print_answers_;
 };
 
 }  // namespace odl::headless

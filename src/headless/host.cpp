@@ -101,6 +101,22 @@ void Host::handle(json::Value id, const std::string& command, json::Value& messa
     output_.reply_ok(id, json::Value(true));
     return;
   }
+  if (command == "print") {
+    // The next PDF print answers with the bytes of "file", or fails with "error".
+    const json::Value* file = message.find("file");
+    const json::Value* error = message.find("error");
+    if ((file == nullptr) == (error == nullptr) || !(file != nullptr ? file : error)->is_string()) {
+      output_.reply_error(id, "print: give either \"file\" (a path text) or \"error\" (a text)");
+      return;
+    }
+    if (file != nullptr) {
+      desktop_.queue_print_answer(std::filesystem::path(file->as_string()));
+    } else {
+      desktop_.queue_print_answer(error->as_string());
+    }
+    output_.reply_ok(id, json::Value(true));
+    return;
+  }
   if (command == "close-window") {
     if (desktop_.window_destroyed()) {
       output_.reply_error(id, "close-window: the window is gone");

@@ -121,6 +121,16 @@ class HostProcess {
     return reply(id).starts_with("{");
   }
 
+  // Queues the answer of the next PDF print: the bytes of `file`.
+  bool answer_print(const std::filesystem::path& file) {
+    const int id = ++last_id_;
+    if (!send(R"({"id":)" + std::to_string(id) + R"(,"command":"print","file":)" +
+              json::write(json::Value(file.string())) + "}")) {
+      return false;
+    }
+    return reply(id).starts_with("{");
+  }
+
   // The event lines read so far (whole lines already received included), and
   // any that arrive within `settle`; they are forgotten.
   std::vector<std::string> take_events(std::chrono::milliseconds settle = std::chrono::milliseconds(0)) {

@@ -160,21 +160,6 @@ Status validate_document_node(const json::Value& node, unsigned depth,
   return ok_status();
 }
 
-// "2024-03-05" as "05.03.2024": the pieces between "-" in reverse order, joined with ".".
-void append_divider_date(std::string_view date, std::string& text) {
-  std::vector<std::string_view> pieces;
-  for (std::size_t start = 0;;) {
-    const std::size_t hyphen = date.find('-', start);
-    pieces.push_back(date.substr(start, hyphen - start));
-    if (hyphen == std::string_view::npos) break;
-    start = hyphen + 1;
-  }
-  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
-    if (piece != pieces.rbegin()) text += '.';
-    text.append(*piece);
-  }
-}
-
 }  // namespace
 
 Result<std::vector<std::string>> validate_document(const json::Value& document, std::string* compact) {
@@ -204,6 +189,20 @@ std::optional<std::string_view> highlight_color_hex(std::string_view name) {
     if (color == name) return hex;
   }
   return std::nullopt;
+}
+
+void append_divider_date(std::string_view date, std::string& text) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t start = 0;;) {
+    const std::size_t hyphen = date.find('-', start);
+    pieces.push_back(date.substr(start, hyphen - start));
+    if (hyphen == std::string_view::npos) break;
+    start = hyphen + 1;
+  }
+  for (auto piece = pieces.rbegin(); piece != pieces.rend(); ++piece) {
+    if (piece != pieces.rbegin()) text += '.';
+    text.append(*piece);
+  }
 }
 
 void extract_document_text(const json::Value& node, std::string& text) {

@@ -41,6 +41,10 @@ bool is_allowed_link(std::string_view target);
 // as "#rrggbb".
 std::optional<std::string_view> highlight_color_hex(std::string_view name);
 
+// Appends a divider's date as it is shown: the pieces between "-" in reverse
+// order, joined with "." ("2024-03-05" gives "05.03.2024").
+void append_divider_date(std::string_view date, std::string& text);
+
 // Appends the plain text of `node` and its subtree to `text`, in document
 // order, each piece followed by one space: every string "text", and the date
 // of every "timestampDivider" written day.month.year. Nothing is trimmed;

@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "core/secret.h"
+#include "core/text.h"
 #include "crypto/encoding.h"
 #include "files/layout.h"
 #include "journal/attachment_store.h"
 #include "journal/entries.h"
+#include "journal/html_export.h"
 #include "journal/pasted_image.h"
 #include "vault/open_vault.h"
 
@@ -71,6 +73,12 @@ Reply save_copy(VaultCall& call, protocol::SaveAttachment& request) {
   return json::Value(true);
 }
 
+Reply export_html(VaultCall& call, protocol::Export& request) {
+  if (!call.chosen) return fail(std::string(files::kInvalidPathText));
+  ODL_ASSIGN_OR_RETURN(const std::filesystem::path folder, export_entry_html(call.vault, request.id, *call.chosen));
+  return json::Value(text::to_valid_utf8(folder.string()));
+}
+
 }  // namespace
 
 void register_journal_handlers(app::Registry& registry) {
@@ -82,6 +90,7 @@ void register_journal_handlers(app::Registry& registry) {
   registry.on_vault<protocol::AddPastedImage>(add_pasted);
   registry.on_vault<protocol::ReadAttachment>(read);
   registry.on_vault<protocol::SaveAttachment>(save_copy);
+  registry.on_vault<protocol::Export>(export_html);
   registry.on_attachment_name(
       [](vault::OpenVault& vault, const protocol::SaveAttachment& request) -> Result<std::string> {
         ODL_ASSIGN_OR_RETURN(Attachment row, load_attachment_row(vault, request.id));

@@ -1,5 +1,5 @@
 // The journal's requests as the router serves them: save, get, list, toggle,
-// addAttachment, addPastedImage, readAttachment and saveAttachment, and the
+// addAttachment, addPastedImage, readAttachment, saveAttachment and export, and the
 // name that the save dialog of saveAttachment proposes.
 #pragma once
 

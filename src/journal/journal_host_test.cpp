@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "crypto/encoding.h"
+#include "desktop/test_pdf.h"
 #include "files/id.h"
 #include "files/layout.h"
 #include "headless/test_host.h"
@@ -286,6 +287,32 @@ TEST_F(JournalHost, PastedImagesAndEntriesThatShowThem) {
   const std::string image_doc =
       R"({"type":"doc","content":[{"type":"image","attrs":{"attachmentId":")" + id + R"(","widthPercent":50}}]})";
   EXPECT_EQ(field(call(save_request(files::new_uuid(), image_doc, 0)), "revision"), "1");
+}
+
+TEST_F(JournalHost, ExportsThroughTheRouterWithTheirDialogs) {
+  const std::string id = add("для экспорта", "2024-04-01", "Экспорт");
+  const fs::path out = scratch() / "exports";
+  fs::create_directories(out);
+
+  // HTML: the folder dialog, then the export folder's path.
+  EXPECT_TRUE(host_->answer_dialog(std::nullopt));
+  EXPECT_EQ(call(R"({"type":"export","id":")" + id + "\"}"), "null");
+  EXPECT_TRUE(host_->answer_dialog(out));
+  const json::Value folder = parsed(call(R"({"type":"export","id":")" + id + "\"}"));
+  ASSERT_TRUE(folder.is_string());
+  EXPECT_EQ(fs::path(folder.as_string()).parent_path(), out);
+  EXPECT_NE(read_text(fs::path(folder.as_string()) / "index.html").find("<h1>Экспорт</h1><p>для экспорта</p>"),
+            std::string::npos);
+
+  // PDF: the save dialog, then the desktop's print, numbered and written.
+  write_text(scratch() / "printed.pdf", desktop::testing::made_pdf(2));
+  EXPECT_TRUE(host_->answer_dialog(out / "entry.txt"));
+  const json::Value operation = parsed(call(R"({"type":"beginPdfExport","name":"Экспорт"})"));
+  ASSERT_TRUE(operation.is_string());
+  EXPECT_TRUE(host_->answer_print(scratch() / "printed.pdf"));
+  EXPECT_EQ(call(R"({"type":"printPdfExport","operation":")" + operation.as_string() + "\"}"), "true");
+  EXPECT_EQ(desktop::testing::page_count(read_text(out / "entry.pdf")), 2u);
+  EXPECT_EQ(call(R"({"type":"cancelPdfExport","operation":")" + operation.as_string() + "\"}"), "true");
 }
 
 }  // namespace

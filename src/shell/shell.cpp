@@ -13,6 +13,7 @@
 #include "handlers/handlers.h"
 #include "shell/assets.h"
 #include "shell/context_menu.h"
+#include "shell/pdf_print.h"
 #include "shell/web_context.h"
 
 namespace odl::shell {
@@ -206,6 +207,17 @@ Result<std::optional<SecretBytes>> Shell::clipboard_image() {
   return ui_.await<desktop::gtk::ClipboardImage>(
       [](auto done) { desktop::gtk::read_clipboard_image(std::move(done)); },
       fail(std::string(desktop::kClipboardReadText)));
+}
+
+bool Shell::print_pdf(PdfPrinted done) {
+  ui_.post([this, done = std::move(done)]() mutable {
+    if (!window_ || !window_->alive()) {
+      done(fail("Окно приложения недоступно"));
+      return;
+    }
+    print_view_to_pdf(window_->view(), std::move(done));
+  });
+  return true;
 }
 
 }  // namespace odl::shell

@@ -57,6 +57,7 @@ class Shell final : public app::Desktop {
   Status open_link(const std::string& url) override;
   Result<std::optional<std::vector<std::filesystem::path>>> clipboard_files() override;
   Result<std::optional<SecretBytes>> clipboard_image() override;
+  bool print_pdf(PdfPrinted done) override;
 
  private:
   static void on_startup(GApplication* application, gpointer self);
