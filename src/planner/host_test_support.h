@@ -40,27 +40,37 @@ class PlannerHost : public ::testing::Test {
 
   static std::string call(const std::string& request) { return host_->call(request); }
 
-  // The first column of the first row of `sql` (text or NULL); the host is
-  // unlocked again after.
-  static std::optional<std::string> stored_text(std::string_view sql) {
+  // Runs `use` on the stored database: the vault is locked in the host,
+  // opened here with the recovery key, and unlocked in the host again after.
+  template <class Use>
+  static void with_stored(Use&& use) {
     EXPECT_EQ(call(R"({"type":"lock"})"), "true");
-    std::optional<std::string> text;
     {
       Result<vault::OpenVault> opened = vault::unlock_vault(host_->vault_dir(), *recovery_key_, true);
       EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error());
-      if (opened.ok()) {
-        Result<db::Statement> select = opened->connection.prepare(sql);
-        EXPECT_TRUE(select.ok() && *select->step()) << sql;
-        if (select.ok()) {
-          Result<std::optional<std::string>> column = select->column_optional_text(0);
-          EXPECT_TRUE(column.ok()) << sql;
-          if (column.ok()) text = *column;
-        }
-      }
+      if (opened.ok()) use(opened->connection);
     }
     EXPECT_EQ(call(R"({"type":"unlock","credential":")" + std::string(kHostPassword) + R"(","recovery":false})"),
               "true");
+  }
+
+  // The first column of the first row of `sql`: text, or none for NULL.
+  static std::optional<std::string> stored_text(std::string_view sql) {
+    std::optional<std::string> text;
+    with_stored([&](db::Connection& connection) {
+      Result<db::Statement> select = connection.prepare(sql);
+      EXPECT_TRUE(select.ok() && *select->step()) << sql;
+      if (!select.ok()) return;
+      Result<std::optional<std::string>> column = select->column_optional_text(0);
+      EXPECT_TRUE(column.ok()) << sql;
+      if (column.ok()) text = *column;
+    });
     return text;
+  }
+
+  // Runs a script on the stored database.
+  static void stored_exec(std::string_view script) {
+    with_stored([&](db::Connection& connection) { EXPECT_TRUE(connection.exec(script).ok()) << script; });
   }
 
   static headless::testing::HostProcess* host_;
