@@ -249,5 +249,149 @@ TEST_F(PlannerChangeHistory, EachChangeRecordsItsEventsUnderOneOperation) {
   EXPECT_EQ(stored_text("SELECT CAST(count(DISTINCT operation_id) AS TEXT) FROM planner_task_events"), "14");
 }
 
+// ---------------------------------------------------------------------------
+
+class PlannerChangeRefusals : public ChangeHost {};
+
+TEST_F(PlannerChangeRefusals, EveryRefusalAnswersItsTextAndChangesNothing) {
+  const std::string anna = id_of(900), boris = id_of(901);
+  stored_exec("INSERT INTO planner_assignees VALUES('" + anna + "','Анна','анна',0,1,'t','t'),('" + boris +
+              "','Борис','борис',0,1,'t','t')");
+  const std::vector<std::string> stage = stage_ids();  // the last one is completed
+  const std::string inbox = id_of(1), archived = id_of(2), deleted = id_of(3), staged = id_of(4);
+  ok(save(inbox, "Входящая", 0, R"(,"assigneeId":")" + boris + "\""));
+  ok(save(archived, "Архивная", 0));
+  ok(move(archived, revision(archived), stage[2]));
+  ok(flag(archived, revision(archived), "archived", true));
+  ok(save(deleted, "Удалённая", 0));
+  ok(flag(deleted, revision(deleted), "deleted", true));
+  ok(save(staged, "В работе", 0));
+  ok(move(staged, revision(staged), stage[1]));
+  stored_exec("UPDATE planner_assignees SET archived=1 WHERE id='" + boris + "'");
+  ok(change_request(R"({"action":"draft","draft":{"id":")" + id_of(70) + R"(","title":"черновик","document":)" +
+                    paragraph_doc("") + R"(,"revision":0}})"));
+
+  const std::string fresh = id_of(50), nobody = id_of(999), nowhere = id_of(777);
+  const std::string linked =
+      R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"x","marks":[)"
+      R"({"type":"taskLink","attrs":{"fragmentId":"66666666-6666-4666-8666-666666666666"}}]}]}]})";
+  const auto with = [](const std::string& key, const std::string& value) { return ",\"" + key + "\":\"" + value + "\""; };
+  std::string long_title;
+  for (int i = 0; i < 101; ++i) long_title += "я";
+  const std::vector<std::string> current = {stage_json(stage[0], "К выполнению", false),
+                                            stage_json(stage[1], "В работе", false),
+                                            stage_json(stage[2], "Готово", true)};
+  const auto replaced = [&](std::size_t index, const std::string& by) {
+    std::vector<std::string> list = current;
+    list[index] = by;
+    return list;
+  };
+
+  struct Case {
+    const char* name;
+    std::function<std::string()> request;
+    std::string text;
+  };
+  const std::string changed_text = "Задача изменилась. Откройте её заново.";
+  const std::string restore_text = "Сначала восстановите задачу";
+  const std::string archive_text = "Архивировать можно только завершённую задачу";
+  const std::string archived_assignee_text = "Исполнитель в архиве. Выберите другого или восстановите его.";
+  const std::string titles_text = "Проверьте названия стадий";
+  const std::string one_stage_text = "Удаляйте стадии по одной";
+  const Case cases[] = {
+      {"save: an older revision", [&] { return save(staged, "x", revision(staged) - 1); }, changed_text},
+      {"save: a new task with revision 1", [&] { return save(fresh, "x", 1); }, "Задача не найдена"},
+      {"save: a deleted task", [&] { return save(deleted, "x", revision(deleted)); }, restore_text},
+      {"save: an archived task", [&] { return save(archived, "x", revision(archived)); }, restore_text},
+      {"save: another archived assignee", [&] { return save(staged, "x", revision(staged), with("assigneeId", boris)); },
+       archived_assignee_text},
+      {"save: a new task with an archived assignee", [&] { return save(fresh, "x", 0, with("assigneeId", boris)); },
+       archived_assignee_text},
+      {"save: an assignee that does not exist", [&] { return save(fresh, "x", 0, with("assigneeId", nobody)); },
+       "Исполнитель больше не существует"},
+      {"save: a blank title", [&] { return save(fresh, " \t\u3000", 0); }, "Введите название задачи (до 300 символов)"},
+      {"save: the start after the deadline",
+       [&] { return save(fresh, "x", 0, with("startDate", "2025-02-02") + with("deadline", "2025-02-01")); },
+       "Начало работ не может быть позже Дедлайна"},
+      {"save: a day that does not exist", [&] { return save(fresh, "x", 0, with("deadline", "2025-02-30")); },
+       "Неверная дата задачи"},
+      {"save: an id that is no UUID", [&] { return save("task-1", "x", 0); }, "Неверный идентификатор"},
+      {"save: a diary link in the description", [&] { return save(fresh, "x", 0, "", linked); },
+       "Связи разрешены только в дневнике"},
+      {"draft: an id that is no UUID",
+       [&] {
+         return change_request(R"({"action":"draft","draft":{"id":"x","title":"","document":)" + paragraph_doc("") +
+                               R"(,"revision":0}})");
+       },
+       "Неверный идентификатор"},
+      {"draft: a diary link in the description",
+       [&] {
+         return change_request(R"({"action":"draft","draft":{"id":")" + fresh + R"(","title":"","document":)" +
+                               linked + R"(,"revision":0}})");
+       },
+       "Связи разрешены только в дневнике"},
+      {"move: a stage that is not stored", [&] { return move(staged, revision(staged), nowhere); },
+       "Стадия больше не существует"},
+      {"move: an older revision", [&] { return move(staged, revision(staged) - 1, stage[0]); }, changed_text},
+      {"move: a task that does not exist", [&] { return move(fresh, 1, stage[0]); }, "Ошибка хранилища задач"},
+      {"move: a deleted task", [&] { return move(deleted, revision(deleted), stage[0]); }, restore_text},
+      {"move: an archived task", [&] { return move(archived, revision(archived), stage[0]); }, restore_text},
+      {"move: in front of itself", [&] { return move(staged, revision(staged), stage[1], staged); },
+       "Позиция изменилась"},
+      {"move: in front of a task of another stage", [&] { return move(staged, revision(staged), stage[0], inbox); },
+       "Позиция изменилась"},
+      {"move: in front of an archived task", [&] { return move(staged, revision(staged), stage[2], archived); },
+       "Позиция изменилась"},
+      {"flag: an older revision", [&] { return flag(inbox, revision(inbox) - 1, "deleted", true); }, changed_text},
+      {"flag: a task that does not exist", [&] { return flag(fresh, 1, "deleted", true); }, "Ошибка хранилища задач"},
+      {"flag: archiving a task of the inbox", [&] { return flag(inbox, revision(inbox), "archived", true); },
+       archive_text},
+      {"flag: archiving in a stage that is not completed",
+       [&] { return flag(staged, revision(staged), "archived", true); }, archive_text},
+      {"flag: unarchiving a deleted task", [&] { return flag(deleted, revision(deleted), "archived", false); },
+       archive_text},
+      {"flag: another field", [&] { return flag(inbox, revision(inbox), "pinned", true); }, "Неверная операция"},
+      {"stages: an older board revision", [&] { return stages(current, board_ - 1); },
+       "Стадии изменились. Откройте настройки заново."},
+      {"stages: an id that is no UUID",
+       [&] { return stages(replaced(0, stage_json("stage-1", "К выполнению", false)), board_, stage[0]); },
+       "Неверный идентификатор"},
+      {"stages: a blank title", [&] { return stages(replaced(0, stage_json(stage[0], " \n", false)), board_); },
+       titles_text},
+      {"stages: 101 characters", [&] { return stages(replaced(0, stage_json(stage[0], long_title, false)), board_); },
+       titles_text},
+      {"stages: 100 characters and a blank, counted as sent",
+       [&] { return stages(replaced(0, stage_json(stage[0], long_title.substr(2) + " ", false)), board_); },
+       titles_text},
+      {"stages: a repeated id", [&] { return stages(replaced(2, stage_json(stage[0], "Готово", true)), board_, stage[2]); },
+       titles_text},
+      {"stages: two dropped at once", [&] { return stages({current[0]}, board_, stage[1]); }, one_stage_text},
+      {"stages: one dropped and none named", [&] { return stages({current[0], current[1]}, board_); },
+       one_stage_text},
+      {"stages: one dropped and another named", [&] { return stages({current[0], current[1]}, board_, stage[0]); },
+       one_stage_text},
+      {"stages: a kept stage named as removed", [&] { return stages(current, board_, stage[1]); }, one_stage_text},
+      {"stages: a destination that is not in the list",
+       [&] { return stages({current[0], current[1]}, board_, stage[2], nowhere); }, "Стадия больше не существует"},
+      {"stages: the removed stage as the destination",
+       [&] { return stages({current[0], current[1]}, board_, stage[2], stage[2]); }, "Стадия больше не существует"},
+  };
+  const std::optional<std::string> stored = stored_text(kFingerprint);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(call(c.request()), "error: " + c.text);
+    EXPECT_EQ(stored_text(kFingerprint), stored);
+  }
+
+  // A save that keeps the description rewrites the title of the full-text
+  // row; without one, the whole save is refused.
+  stored_exec("DELETE FROM planner_task_fts WHERE rowid=(SELECT search_id FROM planner_task_documents "
+              "WHERE task_id='" + inbox + "')");
+  const std::optional<std::string> damaged = stored_text(kFingerprint);
+  EXPECT_EQ(call(save(inbox, "Новое название", revision(inbox), with("assigneeId", boris))),
+            "error: Повреждён индекс задачи");
+  EXPECT_EQ(stored_text(kFingerprint), damaged);
+}
+
 }  // namespace
 }  // namespace odl::planner
