@@ -28,8 +28,8 @@ Status check_stage_list(const std::vector<Stage>& stages) {
   std::set<std::string_view> ids;
   for (const Stage& stage : stages) {
     ODL_TRY(files::validate_id(stage.id));
-    if (text::trim_white_space(stage.title).empty() ||
-        text::count_scalar_values(stage.title) > kMaxStageTitleLength || !ids.insert(stage.id).second) {
+    if (text::trim_white_space(stage.title).empty() || text::count_scalar_values(stage.title) > kMaxStageTitleLength ||
+        !ids.insert(stage.id).second) {
       return fail(std::string(kStageTitlesText));
     }
   }
@@ -41,8 +41,8 @@ Status check_stage_list(const std::vector<Stage>& stages) {
 Status apply_save(vault::OpenVault& vault, PlannerState& after, Draft draft) {
   ODL_TRY(validate_task_draft(vault, draft, true));
   const Task* stored = find_task(after.tasks, draft.id);
-  ODL_TRY(check_assignee_usable(vault.connection, draft.assignee_id,
-                                stored ? stored->assignee_id : std::nullopt, false));
+  ODL_TRY(
+      check_assignee_usable(vault.connection, draft.assignee_id, stored ? stored->assignee_id : std::nullopt, false));
   std::string title(text::trim_white_space(draft.title));
 
   if (stored != nullptr) {
@@ -72,8 +72,7 @@ Status apply_save(vault::OpenVault& vault, PlannerState& after, Draft draft) {
   return ok_status();
 }
 
-Status apply_move(db::Connection& connection, PlannerState& before, PlannerState& after,
-                  const change::Move& move) {
+Status apply_move(db::Connection& connection, PlannerState& before, PlannerState& after, const change::Move& move) {
   ODL_TRY(check_stage_exists(after.stages, move.stage));
   {
     ODL_ASSIGN_OR_RETURN(Task* const task, find_task_checked(after.tasks, move.id, move.revision));
@@ -157,9 +156,8 @@ Status apply_stages(PlannerState& after, change::Stages stages) {
 
 Status write_stage_list(db::Connection& connection, const std::vector<Stage>& stages) {
   ODL_TRY(db::relabel(execute_planner_statement(connection, "DELETE FROM planner_stages"), kPlannerStorageText));
-  ODL_ASSIGN_OR_RETURN(db::Statement insert,
-                       db::relabel(connection.prepare("INSERT INTO planner_stages VALUES(?,?,?)"),
-                                   kPlannerStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement insert, db::relabel(connection.prepare("INSERT INTO planner_stages VALUES(?,?,?)"),
+                                                         kPlannerStorageText));
   for (std::size_t i = 0; i < stages.size(); ++i) {
     ODL_TRY(db::relabel(insert.bind_text(1, stages[i].id), kPlannerStorageText));
     ODL_TRY(db::relabel(insert.bind_int64(2, static_cast<std::int64_t>(i)), kPlannerStorageText));

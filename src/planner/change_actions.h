@@ -41,8 +41,7 @@ Status apply_save(vault::OpenVault& vault, PlannerState& after, Draft draft);
 // that stage are renumbered 0, 1, … around it, and each whose position
 // changes is read, added to `before` as read and appended to `after`
 // touched. The stage the task left keeps its gaps.
-Status apply_move(db::Connection& connection, PlannerState& before, PlannerState& after,
-                  const change::Move& move);
+Status apply_move(db::Connection& connection, PlannerState& before, PlannerState& after, const change::Move& move);
 
 // Flag: "deleted" takes the value; "archived" false clears it, true sets it
 // only in a completed stage, and neither applies to a deleted task. The

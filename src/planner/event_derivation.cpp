@@ -85,15 +85,15 @@ Status apply_task_assignee(db::Connection& connection, const PlannerState& befor
       }
     }
     for (const Event& event : events) {
-      ODL_TRY(record_task_event(connection, operation, before.stages, after.stages, task, previous, event.kind,
-                                reason, event.payload));
+      ODL_TRY(record_task_event(connection, operation, before.stages, after.stages, task, previous, event.kind, reason,
+                                event.payload));
     }
   }
   return ok_status();
 }
 
-Status diff_task_events(db::Connection& connection, const HistoryOperation& operation,
-                        const PlannerState& before, const PlannerState& after, std::string_view reason) {
+Status diff_task_events(db::Connection& connection, const HistoryOperation& operation, const PlannerState& before,
+                        const PlannerState& after, std::string_view reason) {
   const TaskIndex index = index_tasks(before.tasks);
   for (const Task& task : after.tasks) {
     const Task* previous = previous_of(index, task);

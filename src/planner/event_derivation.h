@@ -32,7 +32,7 @@ Status apply_task_assignee(db::Connection& connection, const PlannerState& befor
 // nothing else); else "moved", "edited" {"fields":[…]}, "archived" or
 // "unarchived", "deleted" or "restored", each when it applies. Texts: those
 // of record_task_event.
-Status diff_task_events(db::Connection& connection, const HistoryOperation& operation,
-                        const PlannerState& before, const PlannerState& after, std::string_view reason);
+Status diff_task_events(db::Connection& connection, const HistoryOperation& operation, const PlannerState& before,
+                        const PlannerState& after, std::string_view reason);
 
 }  // namespace odl::planner

@@ -46,12 +46,14 @@ class EventDerivationTest : public PlannerTest {
   }
   // The stored events in order, one line each: task, kind, reason, payload.
   std::string events() {
-    return text("SELECT coalesce(group_concat(task_id||' '||kind||' '||reason||' '||payload, char(10)),'') "
-                "FROM (SELECT * FROM planner_task_events ORDER BY id)");
+    return text(
+        "SELECT coalesce(group_concat(task_id||' '||kind||' '||reason||' '||payload, char(10)),'') "
+        "FROM (SELECT * FROM planner_task_events ORDER BY id)");
   }
   std::string assignments() {
-    return text("SELECT coalesce(group_concat(task_id||'='||assignee_id, ' '),'') "
-                "FROM (SELECT * FROM planner_task_assignees ORDER BY task_id)");
+    return text(
+        "SELECT coalesce(group_concat(task_id||'='||assignee_id, ' '),'') "
+        "FROM (SELECT * FROM planner_task_assignees ORDER BY task_id)");
   }
 };
 
@@ -71,66 +73,136 @@ TEST_F(EventDerivationTest, EventsFollowFromTheBoardBeforeAndAfter) {
     std::string events, assignments;
   };
   const Case cases[] = {
-      {"a new task with an assignee", {}, {task("t1", std::nullopt, "p1")}, kStages, false,
+      {"a new task with an assignee",
+       {},
+       {task("t1", std::nullopt, "p1")},
+       kStages,
+       false,
        "t1 assigned task {\"current\":{\"id\":\"p1\",\"name\":\"Анна\"},\"previous\":null}\nt1 created task {}",
        "t1=p1"},
       {"a new task without one", {}, {task("t1")}, kStages, false, "t1 created task {}", ""},
-      {"another assignee", {anna}, {changed(anna, [](Task& t) { t.assignee_id = "p2"; })}, kStages, false,
+      {"another assignee",
+       {anna},
+       {changed(anna, [](Task& t) { t.assignee_id = "p2"; })},
+       kStages,
+       false,
        "t1 reassigned task "
        "{\"current\":{\"id\":\"p2\",\"name\":\"Борис\"},\"previous\":{\"id\":\"p1\",\"name\":\"Анна\"}}",
        "t1=p2"},
-      {"no assignee any more", {anna}, {changed(anna, [](Task& t) { t.assignee_id.reset(); })}, kStages, false,
-       "t1 unassigned task {\"current\":null,\"previous\":{\"id\":\"p1\",\"name\":\"Анна\"}}", ""},
-      {"into a completed stage", {anna}, {changed(anna, [](Task& t) { t.stage_id = "s2"; })}, kStages, false,
-       "t1 completed task {\"assignee\":{\"id\":\"p1\",\"name\":\"Анна\"}}\nt1 moved task {}", "t1=p1"},
-      {"out of it again", {task("t1", "s2")}, {changed(task("t1", "s2"), [](Task& t) { t.stage_id = "s1"; })},
-       kStages, false, "t1 reopened task {\"assignee\":null}\nt1 moved task {}", ""},
-      {"the stage completed in the stage settings", {t1}, {changed(t1, [](Task&) {})},
-       {{"s1", "В работе", true}, {"s2", "Готово", true}}, true, "t1 completed stageSettings {\"assignee\":null}",
+      {"no assignee any more",
+       {anna},
+       {changed(anna, [](Task& t) { t.assignee_id.reset(); })},
+       kStages,
+       false,
+       "t1 unassigned task {\"current\":null,\"previous\":{\"id\":\"p1\",\"name\":\"Анна\"}}",
        ""},
-      {"a stage removed from under the task", {t1}, {changed(t1, [](Task& t) { t.stage_id.reset(); })},
-       {{"s2", "Готово", true}}, true, "t1 moved stageSettings {}", ""},
+      {"into a completed stage",
+       {anna},
+       {changed(anna, [](Task& t) { t.stage_id = "s2"; })},
+       kStages,
+       false,
+       "t1 completed task {\"assignee\":{\"id\":\"p1\",\"name\":\"Анна\"}}\nt1 moved task {}",
+       "t1=p1"},
+      {"out of it again",
+       {task("t1", "s2")},
+       {changed(task("t1", "s2"), [](Task& t) { t.stage_id = "s1"; })},
+       kStages,
+       false,
+       "t1 reopened task {\"assignee\":null}\nt1 moved task {}",
+       ""},
+      {"the stage completed in the stage settings",
+       {t1},
+       {changed(t1, [](Task&) {})},
+       {{"s1", "В работе", true}, {"s2", "Готово", true}},
+       true,
+       "t1 completed stageSettings {\"assignee\":null}",
+       ""},
+      {"a stage removed from under the task",
+       {t1},
+       {changed(t1, [](Task& t) { t.stage_id.reset(); })},
+       {{"s2", "Готово", true}},
+       true,
+       "t1 moved stageSettings {}",
+       ""},
       {"a reorder within the stage", {t1}, {changed(t1, [](Task& t) { t.position = 7; })}, kStages, false, "", ""},
-      {"title and deadline", {t1}, {changed(t1, [](Task& t) {
-         t.title = "Другая";
-         t.deadline = "2025-01-01";
-       })},
-       kStages, false, "t1 edited task {\"fields\":[\"title\",\"deadline\"]}", ""},
-      {"a start date given", {t1}, {changed(t1, [](Task& t) { t.start_date = "2025-01-01"; })}, kStages, false,
-       "t1 edited task {\"fields\":[\"startDate\"]}", ""},
-      {"an integer width written as a float", {document_int}, {changed(document_int, [](Task& t) {
-         t.document = parsed(R"({"type":"doc","content":[{"type":"image","attrs":{"widthPercent":50.0,"src":"a"}}]})");
-       })},
-       kStages, false, "t1 edited task {\"fields\":[\"document\"]}", ""},
-      {"the same description with its keys in another order", {document_int}, {changed(document_int, [](Task& t) {
-         t.document = parsed(R"({"content":[{"attrs":{"src":"a","widthPercent":50},"type":"image"}],"type":"doc"})");
-       })},
-       kStages, false, "", ""},
-      {"archived", {t1}, {changed(t1, [](Task& t) { t.archived = true; })}, kStages, false, "t1 archived task {}",
+      {"title and deadline",
+       {t1},
+       {changed(t1,
+                [](Task& t) {
+                  t.title = "Другая";
+                  t.deadline = "2025-01-01";
+                })},
+       kStages,
+       false,
+       "t1 edited task {\"fields\":[\"title\",\"deadline\"]}",
        ""},
-      {"unarchived", {changed(t1, [](Task& t) { t.archived = true; })}, {t1}, kStages, false,
-       "t1 unarchived task {}", ""},
+      {"a start date given",
+       {t1},
+       {changed(t1, [](Task& t) { t.start_date = "2025-01-01"; })},
+       kStages,
+       false,
+       "t1 edited task {\"fields\":[\"startDate\"]}",
+       ""},
+      {"an integer width written as a float",
+       {document_int},
+       {changed(document_int,
+                [](Task& t) {
+                  t.document =
+                      parsed(R"({"type":"doc","content":[{"type":"image","attrs":{"widthPercent":50.0,"src":"a"}}]})");
+                })},
+       kStages,
+       false,
+       "t1 edited task {\"fields\":[\"document\"]}",
+       ""},
+      {"the same description with its keys in another order",
+       {document_int},
+       {changed(document_int,
+                [](Task& t) {
+                  t.document =
+                      parsed(R"({"content":[{"attrs":{"src":"a","widthPercent":50},"type":"image"}],"type":"doc"})");
+                })},
+       kStages,
+       false,
+       "",
+       ""},
+      {"archived", {t1}, {changed(t1, [](Task& t) { t.archived = true; })}, kStages, false, "t1 archived task {}", ""},
+      {"unarchived",
+       {changed(t1, [](Task& t) { t.archived = true; })},
+       {t1},
+       kStages,
+       false,
+       "t1 unarchived task {}",
+       ""},
       {"an archived flag set to what it was", {t1}, {changed(t1, [](Task&) {})}, kStages, false, "", ""},
-      {"deleted and restored", {t1, changed(task("t2"), [](Task& t) { t.deleted = true; })},
-       {changed(t1, [](Task& t) { t.deleted = true; }), task("t2")}, kStages, false,
-       "t1 deleted task {}\nt2 restored task {}", ""},
+      {"deleted and restored",
+       {t1, changed(task("t2"), [](Task& t) { t.deleted = true; })},
+       {changed(t1, [](Task& t) { t.deleted = true; }), task("t2")},
+       kStages,
+       false,
+       "t1 deleted task {}\nt2 restored task {}",
+       ""},
       {"every kind of one task in its order",
        {t1},
-       {changed(t1, [](Task& t) {
-         t.stage_id.reset();
-         t.title = "Другая";
-         t.archived = true;
-         t.deleted = true;
-       })},
-       kStages, false,
-       "t1 moved task {}\nt1 edited task {\"fields\":[\"title\"]}\nt1 archived task {}\nt1 deleted task {}", ""},
+       {changed(t1,
+                [](Task& t) {
+                  t.stage_id.reset();
+                  t.title = "Другая";
+                  t.archived = true;
+                  t.deleted = true;
+                })},
+       kStages,
+       false,
+       "t1 moved task {}\nt1 edited task {\"fields\":[\"title\"]}\nt1 archived task {}\nt1 deleted task {}",
+       ""},
       {"assignments and completions of every task before the rest",
        {anna},
-       {task("t2", "s1", "p2"), changed(anna, [](Task& t) {
-          t.stage_id = "s2";
-          t.assignee_id.reset();
-        })},
-       kStages, false,
+       {task("t2", "s1", "p2"), changed(anna,
+                                        [](Task& t) {
+                                          t.stage_id = "s2";
+                                          t.assignee_id.reset();
+                                        })},
+       kStages,
+       false,
        "t2 assigned task {\"current\":{\"id\":\"p2\",\"name\":\"Борис\"},\"previous\":null}\n"
        "t1 unassigned task {\"current\":null,\"previous\":{\"id\":\"p1\",\"name\":\"Анна\"}}\n"
        "t1 completed task {\"assignee\":null}\n"

@@ -20,14 +20,11 @@ constexpr std::string_view kInsertEvent =
     "local_date,utc_offset,epoch_ms,context,assignee_id,previous_assignee_id) "
     "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)";
 
-json::Value optional_text(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value();
-}
+json::Value optional_text(const std::optional<std::string>& text) { return text ? json::Value(*text) : json::Value(); }
 
 // The context stored beside every event; keys in ascending byte order.
 Result<json::Value> event_context(db::Connection& connection, const std::vector<Stage>& stages_before,
-                                  const std::vector<Stage>& stages_after, const Task& task,
-                                  const Task* previous) {
+                                  const std::vector<Stage>& stages_after, const Task& task, const Task* previous) {
   const std::optional<std::string> previous_assignee = previous ? previous->assignee_id : std::nullopt;
   ODL_ASSIGN_OR_RETURN(json::Value assignee, history_assignee_snapshot(connection, task.assignee_id));
   ODL_ASSIGN_OR_RETURN(json::Value previous_snapshot, history_assignee_snapshot(connection, previous_assignee));
@@ -49,8 +46,8 @@ Result<json::Value> event_context(db::Connection& connection, const std::vector<
 
 // The thirteen values of one event row, in the order of kInsertEvent.
 Status bind_event(db::Statement& insert, const HistoryOperation& operation, const Task& task,
-                  const std::optional<std::string>& previous_assignee, std::string_view kind,
-                  std::string_view reason, const json::Value& payload, const json::Value& context) {
+                  const std::optional<std::string>& previous_assignee, std::string_view kind, std::string_view reason,
+                  const json::Value& payload, const json::Value& context) {
   ODL_TRY(insert.bind_text(1, task.id));
   ODL_TRY(insert.bind_int64(2, task.revision));
   ODL_TRY(insert.bind_text(3, format_utc_time(operation.utc)));
@@ -69,8 +66,7 @@ Status bind_event(db::Statement& insert, const HistoryOperation& operation, cons
 }  // namespace
 
 std::int32_t local_utc_offset(UtcInstant instant) {
-  const std::time_t seconds =
-      std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
+  const std::time_t seconds = std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
   std::tm local{};
   if (::localtime_r(&seconds, &local) == nullptr) return 0;
   return static_cast<std::int32_t>(local.tm_gmtoff);
@@ -123,8 +119,8 @@ Result<json::Value> history_assignee_snapshot(db::Connection& connection,
 
 Status record_task_event(db::Connection& connection, const HistoryOperation& operation,
                          const std::vector<Stage>& stages_before, const std::vector<Stage>& stages_after,
-                         const Task& task, const Task* previous, std::string_view kind,
-                         std::string_view reason, const json::Value& payload) {
+                         const Task& task, const Task* previous, std::string_view kind, std::string_view reason,
+                         const json::Value& payload) {
   ODL_ASSIGN_OR_RETURN(const json::Value context,
                        event_context(connection, stages_before, stages_after, task, previous));
   const std::optional<std::string> previous_assignee = previous ? previous->assignee_id : std::nullopt;

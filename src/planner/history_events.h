@@ -55,7 +55,7 @@ Result<json::Value> history_assignee_snapshot(db::Connection& connection,
 // сохранить историю задачи", and no row.
 Status record_task_event(db::Connection& connection, const HistoryOperation& operation,
                          const std::vector<Stage>& stages_before, const std::vector<Stage>& stages_after,
-                         const Task& task, const Task* previous, std::string_view kind,
-                         std::string_view reason, const json::Value& payload);
+                         const Task& task, const Task* previous, std::string_view kind, std::string_view reason,
+                         const json::Value& payload);
 
 }  // namespace odl::planner

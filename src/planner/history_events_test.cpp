@@ -46,7 +46,8 @@ class HistoryEventsTest : public PlannerTest {
   }
   // One column of the last event as text ("NULL" for none).
   std::string last(std::string_view column) {
-    return text("SELECT coalesce(CAST(" + std::string(column) + " AS TEXT),'NULL') FROM planner_task_events ORDER BY id DESC LIMIT 1");
+    return text("SELECT coalesce(CAST(" + std::string(column) +
+                " AS TEXT),'NULL') FROM planner_task_events ORDER BY id DESC LIMIT 1");
   }
 };
 
@@ -60,8 +61,7 @@ TEST_F(HistoryEventsTest, TheOperationGivesEveryRowItsTimeColumns) {
   };
   const Case cases[] = {
       // East of UTC the local day is already the next one.
-      {instant(march_first, hours(22) + minutes(30)), 10800, "2025-03-01T22:30:00+00:00", "2025-03-02",
-       1740868200000},
+      {instant(march_first, hours(22) + minutes(30)), 10800, "2025-03-01T22:30:00+00:00", "2025-03-02", 1740868200000},
       // West of UTC early in the morning it is still the day before.
       {instant(march_first, hours(2)), -18000, "2025-03-01T02:00:00+00:00", "2025-02-28", 1740794400000},
       // Fractions: six digits for whole microseconds, nine otherwise; the

@@ -21,8 +21,7 @@ class PlannerHost : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     host_ = new headless::testing::HostProcess();
-    const std::string created =
-        host_->call(R"({"type":"create","password":")" + std::string(kHostPassword) + "\"}");
+    const std::string created = host_->call(R"({"type":"create","password":")" + std::string(kHostPassword) + "\"}");
     Result<json::Value> reply = json::parse(created);
     ASSERT_TRUE(reply.ok()) << created;
     const json::Value* key = reply->find("recoveryKey");

@@ -33,7 +33,8 @@ Result<json::Value> planner_overview(db::Connection& connection) {
         const db::Statement draft,
         first_row(connection,
                   "SELECT json_extract(draft,'$.id'),json_extract(draft,'$.title') FROM planner_meta WHERE id=1"));
-    ODL_ASSIGN_OR_RETURN(std::optional<std::string> id, db::relabel(draft.column_optional_text(0), kPlannerStorageText));
+    ODL_ASSIGN_OR_RETURN(std::optional<std::string> id,
+                         db::relabel(draft.column_optional_text(0), kPlannerStorageText));
     ODL_ASSIGN_OR_RETURN(std::optional<std::string> title,
                          db::relabel(draft.column_optional_text(1), kPlannerStorageText));
     draft_id = optional_text(std::move(id));

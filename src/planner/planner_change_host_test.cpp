@@ -30,9 +30,7 @@ std::string id_of(int n) {
 
 std::string text_or_null(const std::optional<std::string>& text) { return text ? json_string(*text) : "null"; }
 
-std::string change_request(const std::string& change) {
-  return R"({"type":"plannerChange","change":)" + change + "}";
-}
+std::string change_request(const std::string& change) { return R"({"type":"plannerChange","change":)" + change + "}"; }
 
 // A save; `extra` adds members to the draft (",\"deadline\":…").
 std::string save(const std::string& id, std::string_view title, std::int64_t revision, std::string_view extra = "",
@@ -54,8 +52,8 @@ std::string flag(const std::string& id, std::int64_t revision, std::string_view 
 }
 
 std::string stage_json(const std::string& id, std::string_view title, bool completed) {
-  return R"({"id":")" + id + R"(","title":)" + json_string(title) + R"(,"completed":)" + (completed ? "true" : "false") +
-         "}";
+  return R"({"id":")" + id + R"(","title":)" + json_string(title) + R"(,"completed":)" +
+         (completed ? "true" : "false") + "}";
 }
 
 std::string stages(const std::vector<std::string>& list, std::int64_t revision,
@@ -64,8 +62,8 @@ std::string stages(const std::vector<std::string>& list, std::int64_t revision,
   std::string joined;
   for (const std::string& stage : list) joined += (joined.empty() ? "" : ",") + stage;
   return change_request(R"({"action":"stages","stages":[)" + joined + R"(],"revision":)" + std::to_string(revision) +
-                        R"(,"removed":)" + text_or_null(removed) + R"(,"destination":)" +
-                        text_or_null(destination) + "}");
+                        R"(,"removed":)" + text_or_null(removed) + R"(,"destination":)" + text_or_null(destination) +
+                        "}");
 }
 
 constexpr std::string_view kDraftNull = R"({"action":"draft","draft":null})";
@@ -133,8 +131,8 @@ TEST_F(PlannerChangePositions, NewTasksJoinTheInboxInOrderAndMovesRenumberOnlyWh
   for (const char* title : {"A", "B", "C", "D"}) {
     id[title] = id_of(++n);
     const std::int64_t board = board_;
-    EXPECT_EQ(changed(ok(save(id[title], title, 0))), std::vector<std::string>{title + ("@" + std::to_string(n - 1)) +
-                                                                               " r1"});
+    EXPECT_EQ(changed(ok(save(id[title], title, 0))),
+              std::vector<std::string>{title + ("@" + std::to_string(n - 1)) + " r1"});
     EXPECT_EQ(board_, board + 1);
   }
   const std::string stage = stage_ids().at(0);
@@ -149,8 +147,13 @@ TEST_F(PlannerChangePositions, NewTasksJoinTheInboxInOrderAndMovesRenumberOnlyWh
   const Step steps[] = {
       {"the second into a stage", "B", stage, std::nullopt, {"B@0 r2"}, "A0 C2 D3", "B0"},
       {"and back in front of the third", "B", std::nullopt, "C", {"B@1 r3"}, "A0 B1 C2 D3", ""},
-      {"to the end of the inbox, closing its gap", "B", std::nullopt, std::nullopt, {"B@3 r4", "C@1 r2", "D@2 r2"},
-       "A0 C1 D2 B3", ""},
+      {"to the end of the inbox, closing its gap",
+       "B",
+       std::nullopt,
+       std::nullopt,
+       {"B@3 r4", "C@1 r2", "D@2 r2"},
+       "A0 C1 D2 B3",
+       ""},
       {"to the front", "D", std::nullopt, "A", {"D@0 r3", "A@1 r2", "C@2 r3"}, "D0 A1 C2 B3", ""},
       {"to where it stands", "D", std::nullopt, "A", {"D@0 r4"}, "D0 A1 C2 B3", ""},
   };
@@ -164,15 +167,16 @@ TEST_F(PlannerChangePositions, NewTasksJoinTheInboxInOrderAndMovesRenumberOnlyWh
                           "FROM planner_tasks WHERE stage_id IS NULL ORDER BY position,id)"),
               step.inbox);
     EXPECT_EQ(stored_text("SELECT coalesce(group_concat(title||position,' '),'') FROM (SELECT title,position "
-                          "FROM planner_tasks WHERE stage_id='" + stage + "' ORDER BY position,id)"),
+                          "FROM planner_tasks WHERE stage_id='" +
+                          stage + "' ORDER BY position,id)"),
               step.in_stage);
   }
 
   // Archived and deleted tasks keep their places and do not count for a new one.
   ok(flag(id["B"], revision(id["B"]), "deleted", true));
   EXPECT_EQ(changed(ok(save(id_of(5), "E", 0))), std::vector<std::string>{"E@3 r1"});
-  EXPECT_EQ(changed(ok(move(id["A"], revision(id["A"]), std::nullopt))), (std::vector<std::string>{
-                                                                             "A@3 r3", "C@1 r4", "E@2 r2"}));
+  EXPECT_EQ(changed(ok(move(id["A"], revision(id["A"]), std::nullopt))),
+            (std::vector<std::string>{"A@3 r3", "C@1 r4", "E@2 r2"}));
 }
 
 // ---------------------------------------------------------------------------
@@ -188,8 +192,8 @@ TEST_F(PlannerChangeHistory, EachChangeRecordsItsEventsUnderOneOperation) {
   const std::string picture_reply = call(R"({"type":"addPastedImage","data":")" + png + "\"}");
   const std::string picture = json::parse(picture_reply)->find("id")->as_string();
   const auto image_doc = [&](std::string_view width) {
-    return R"({"type":"doc","content":[{"type":"image","attrs":{"attachmentId":")" + picture +
-           R"(","widthPercent":)" + std::string(width) + "}}]}";
+    return R"({"type":"doc","content":[{"type":"image","attrs":{"attachmentId":")" + picture + R"(","widthPercent":)" +
+           std::string(width) + "}}]}";
   };
   const std::string assigned = R"(,"assigneeId":")" + person + "\"";
   const std::string anna = R"({"id":")" + person + R"(","name":"Анна"})";
@@ -200,33 +204,41 @@ TEST_F(PlannerChangeHistory, EachChangeRecordsItsEventsUnderOneOperation) {
     std::vector<std::string> events;       // "task kind reason payload"
   };
   const Step steps[] = {
-      {"a new task with an assignee", [&] { return save(n1, "Первая", 0, assigned); },
+      {"a new task with an assignee",
+       [&] { return save(n1, "Первая", 0, assigned); },
        {"1 assigned task {\"current\":" + anna + ",\"previous\":null}", "1 created task {}"}},
       {"a new task without one", [&] { return save(n2, "Вторая", 0); }, {"2 created task {}"}},
       {"into a stage that is not completed", [&] { return move(n2, revision(n2), stage[0]); }, {"2 moved task {}"}},
-      {"into the completed stage", [&] { return move(n2, revision(n2), stage[2]); },
+      {"into the completed stage",
+       [&] { return move(n2, revision(n2), stage[2]); },
        {"2 completed task {\"assignee\":null}", "2 moved task {}"}},
-      {"the assignee's task after it", [&] { return move(n1, revision(n1), stage[2]); },
+      {"the assignee's task after it",
+       [&] { return move(n1, revision(n1), stage[2]); },
        {"1 completed task {\"assignee\":" + anna + "}", "1 moved task {}"}},
       {"a reorder within the stage", [&] { return move(n1, revision(n1), stage[2], n2); }, {}},
-      {"title and deadline together", [&] { return save(n1, "Первая!", revision(n1), assigned + R"(,"deadline":"2025-01-01")"); },
+      {"title and deadline together",
+       [&] { return save(n1, "Первая!", revision(n1), assigned + R"(,"deadline":"2025-01-01")"); },
        {"1 edited task {\"fields\":[\"title\",\"deadline\"]}"}},
-      {"the assignee taken off", [&] { return save(n1, "Первая!", revision(n1), R"(,"deadline":"2025-01-01")"); },
+      {"the assignee taken off",
+       [&] { return save(n1, "Первая!", revision(n1), R"(,"deadline":"2025-01-01")"); },
        {"1 unassigned task {\"current\":null,\"previous\":" + anna + "}"}},
       {"a task with a picture", [&] { return save(n3, "Третья", 0, "", image_doc("50")); }, {"3 created task {}"}},
-      {"its width written as a float", [&] { return save(n3, "Третья", revision(n3), "", image_doc("50.0")); },
+      {"its width written as a float",
+       [&] { return save(n3, "Третья", revision(n3), "", image_doc("50.0")); },
        {"3 edited task {\"fields\":[\"document\"]}"}},
       {"archived", [&] { return flag(n2, revision(n2), "archived", true); }, {"2 archived task {}"}},
       {"archived again", [&] { return flag(n2, revision(n2), "archived", true); }, {}},
       {"deleted", [&] { return flag(n2, revision(n2), "deleted", true); }, {"2 deleted task {}"}},
       {"restored", [&] { return flag(n2, revision(n2), "deleted", false); }, {"2 restored task {}"}},
-      {"the completed stage reopened in the stage settings", [&] {
+      {"the completed stage reopened in the stage settings",
+       [&] {
          return stages({stage_json(stage[0], "К выполнению", false), stage_json(stage[1], "В работе", false),
                         stage_json(stage[2], "Готово", false)},
                        board_);
        },
        {"1 reopened stageSettings {\"assignee\":null}", "2 reopened stageSettings {\"assignee\":null}"}},
-      {"a stage removed with its tasks sent to the inbox", [&] {
+      {"a stage removed with its tasks sent to the inbox",
+       [&] {
          return stages({stage_json(stage[0], "К выполнению", false), stage_json(stage[1], "В работе", false)}, board_,
                        stage[2]);
        },
@@ -236,11 +248,11 @@ TEST_F(PlannerChangeHistory, EachChangeRecordsItsEventsUnderOneOperation) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.name);
     ok(step.request());
-    const std::string events =
-        *stored_text("SELECT coalesce(group_concat(substr(task_id,36)||' '||kind||' '||reason||' '||payload,"
-                     "char(10)),'')||'|'||count(DISTINCT operation_id)||'|'||(SELECT coalesce(max(id),0) FROM "
-                     "planner_task_events) FROM (SELECT * FROM planner_task_events WHERE id>" + last +
-                     " ORDER BY id)");
+    const std::string events = *stored_text(
+        "SELECT coalesce(group_concat(substr(task_id,36)||' '||kind||' '||reason||' '||payload,"
+        "char(10)),'')||'|'||count(DISTINCT operation_id)||'|'||(SELECT coalesce(max(id),0) FROM "
+        "planner_task_events) FROM (SELECT * FROM planner_task_events WHERE id>" +
+        last + " ORDER BY id)");
     std::string expected;
     for (const std::string& event : step.events) expected += (expected.empty() ? "" : "\n") + event;
     last = events.substr(events.rfind('|') + 1);
@@ -275,7 +287,9 @@ TEST_F(PlannerChangeRefusals, EveryRefusalAnswersItsTextAndChangesNothing) {
   const std::string linked =
       R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"x","marks":[)"
       R"({"type":"taskLink","attrs":{"fragmentId":"66666666-6666-4666-8666-666666666666"}}]}]}]})";
-  const auto with = [](const std::string& key, const std::string& value) { return ",\"" + key + "\":\"" + value + "\""; };
+  const auto with = [](const std::string& key, const std::string& value) {
+    return ",\"" + key + "\":\"" + value + "\"";
+  };
   std::string long_title;
   for (int i = 0; i < 101; ++i) long_title += "я";
   const std::vector<std::string> current = {stage_json(stage[0], "К выполнению", false),
@@ -303,8 +317,8 @@ TEST_F(PlannerChangeRefusals, EveryRefusalAnswersItsTextAndChangesNothing) {
       {"save: a new task with revision 1", [&] { return save(fresh, "x", 1); }, "Задача не найдена"},
       {"save: a deleted task", [&] { return save(deleted, "x", revision(deleted)); }, restore_text},
       {"save: an archived task", [&] { return save(archived, "x", revision(archived)); }, restore_text},
-      {"save: another archived assignee", [&] { return save(staged, "x", revision(staged), with("assigneeId", boris)); },
-       archived_assignee_text},
+      {"save: another archived assignee",
+       [&] { return save(staged, "x", revision(staged), with("assigneeId", boris)); }, archived_assignee_text},
       {"save: a new task with an archived assignee", [&] { return save(fresh, "x", 0, with("assigneeId", boris)); },
        archived_assignee_text},
       {"save: an assignee that does not exist", [&] { return save(fresh, "x", 0, with("assigneeId", nobody)); },
@@ -326,8 +340,8 @@ TEST_F(PlannerChangeRefusals, EveryRefusalAnswersItsTextAndChangesNothing) {
        "Неверный идентификатор"},
       {"draft: a diary link in the description",
        [&] {
-         return change_request(R"({"action":"draft","draft":{"id":")" + fresh + R"(","title":"","document":)" +
-                               linked + R"(,"revision":0}})");
+         return change_request(R"({"action":"draft","draft":{"id":")" + fresh + R"(","title":"","document":)" + linked +
+                               R"(,"revision":0}})");
        },
        "Связи разрешены только в дневнике"},
       {"move: a stage that is not stored", [&] { return move(staged, revision(staged), nowhere); },
@@ -363,18 +377,30 @@ TEST_F(PlannerChangeRefusals, EveryRefusalAnswersItsTextAndChangesNothing) {
       {"stages: 100 characters and a blank, counted as sent",
        [&] { return stages(replaced(0, stage_json(stage[0], long_title.substr(2) + " ", false)), board_); },
        titles_text},
-      {"stages: a repeated id", [&] { return stages(replaced(2, stage_json(stage[0], "Готово", true)), board_, stage[2]); },
-       titles_text},
+      {"stages: a repeated id",
+       [&] { return stages(replaced(2, stage_json(stage[0], "Готово", true)), board_, stage[2]); }, titles_text},
       {"stages: two dropped at once", [&] { return stages({current[0]}, board_, stage[1]); }, one_stage_text},
-      {"stages: one dropped and none named", [&] { return stages({current[0], current[1]}, board_); },
+      {"stages: one dropped and none named",
+       [&] {
+         return stages({current[0], current[1]}, board_);
+       },
        one_stage_text},
-      {"stages: one dropped and another named", [&] { return stages({current[0], current[1]}, board_, stage[0]); },
+      {"stages: one dropped and another named",
+       [&] {
+         return stages({current[0], current[1]}, board_, stage[0]);
+       },
        one_stage_text},
       {"stages: a kept stage named as removed", [&] { return stages(current, board_, stage[1]); }, one_stage_text},
       {"stages: a destination that is not in the list",
-       [&] { return stages({current[0], current[1]}, board_, stage[2], nowhere); }, "Стадия больше не существует"},
+       [&] {
+         return stages({current[0], current[1]}, board_, stage[2], nowhere);
+       },
+       "Стадия больше не существует"},
       {"stages: the removed stage as the destination",
-       [&] { return stages({current[0], current[1]}, board_, stage[2], stage[2]); }, "Стадия больше не существует"},
+       [&] {
+         return stages({current[0], current[1]}, board_, stage[2], stage[2]);
+       },
+       "Стадия больше не существует"},
   };
   const std::optional<std::string> stored = stored_text(kFingerprint);
   for (const Case& c : cases) {
@@ -385,12 +411,164 @@ TEST_F(PlannerChangeRefusals, EveryRefusalAnswersItsTextAndChangesNothing) {
 
   // A save that keeps the description rewrites the title of the full-text
   // row; without one, the whole save is refused.
-  stored_exec("DELETE FROM planner_task_fts WHERE rowid=(SELECT search_id FROM planner_task_documents "
-              "WHERE task_id='" + inbox + "')");
+  stored_exec(
+      "DELETE FROM planner_task_fts WHERE rowid=(SELECT search_id FROM planner_task_documents "
+      "WHERE task_id='" +
+      inbox + "')");
   const std::optional<std::string> damaged = stored_text(kFingerprint);
   EXPECT_EQ(call(save(inbox, "Новое название", revision(inbox), with("assigneeId", boris))),
             "error: Повреждён индекс задачи");
   EXPECT_EQ(stored_text(kFingerprint), damaged);
+}
+
+// ---------------------------------------------------------------------------
+
+class PlannerChangeRules : public ChangeHost {
+ protected:
+  // One stored value of task `id` through the task, full-text and document tables.
+  static std::string stored_task(const std::string& id, std::string_view columns) {
+    return stored_text("SELECT " + std::string(columns) +
+                       " FROM planner_tasks t JOIN planner_task_documents d "
+                       "ON d.task_id=t.id JOIN planner_task_fts f ON f.rowid=d.search_id WHERE t.id='" +
+                       id + "'")
+        .value_or("NULL");
+  }
+  static std::string events() {
+    return stored_text("SELECT CAST(count(*) AS TEXT) FROM planner_task_events").value_or("");
+  }
+};
+
+TEST_F(PlannerChangeRules, TheDraftIsKeptBesideTheBoardUntilItsTaskIsSaved) {
+  const std::string kept = id_of(10), other = id_of(11);
+  const std::int64_t board = board_;
+  json::Value answer =
+      ok(change_request(R"({"action":"draft","draft":{"id":")" + kept + R"(","title":"Черновик","document":)" +
+                        paragraph_doc("") + R"(,"revision":0}})"));
+  EXPECT_EQ(json::write(*answer.find("changed")), "[]");
+  EXPECT_EQ(board_, board);
+  EXPECT_EQ(json::write(*answer.find("draftId")), json_string(kept));
+  EXPECT_EQ(json::write(*answer.find("draftTitle")), "\"Черновик\"");
+
+  answer = ok(save(other, "Другая", 0));
+  EXPECT_EQ(json::write(*answer.find("draftId")), json_string(kept));
+  answer = ok(save(kept, "Сохранённая", 0));
+  EXPECT_EQ(json::write(*answer.find("draftId")), "null");
+  EXPECT_EQ(json::write(*answer.find("draftTitle")), "null");
+  EXPECT_EQ(stored_text("SELECT draft FROM planner_meta"), std::nullopt);
+}
+
+TEST_F(PlannerChangeRules, ASaveRewritesOnlyWhatChanged) {
+  const std::string task = id_of(20);
+  const std::string stage = stage_ids().at(1);
+  ok(save(task, "Задача", 0, "", paragraph_doc("первый текст")));
+  ok(move(task, revision(task), stage));
+  ok(flag(task, revision(task), "deleted", false));  // a flag set to what it is still counts
+  EXPECT_EQ(revision(task), 3);
+
+  struct Step {
+    const char* name;
+    std::string title, document;
+    std::string stored;  // title, full-text title and text (trimmed), excerpt
+    bool event;
+  };
+  const Step steps[] = {
+      {"a new title, trimmed, the same description", "  Новое  ", paragraph_doc("первый текст"),
+       "Новое|Новое|первый текст|первый текст", true},
+      {"nothing new: the row alone, a new revision", "Новое", paragraph_doc("первый текст"),
+       "Новое|Новое|первый текст|первый текст", false},
+      {"a new description", "Новое", paragraph_doc("  второй текст"), "Новое|Новое|второй текст|второй текст", true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::string before = events();
+    const std::int64_t board = board_, expected = revision(task) + 1;
+    const json::Value answer = ok(save(task, step.title, revision(task), "", step.document));
+    EXPECT_EQ(board_, board + 1);
+    EXPECT_EQ(revision(task), expected);
+    const json::Value& saved = answer.find("changed")->as_array().at(0);
+    EXPECT_EQ(saved.find("document"), nullptr);
+    EXPECT_EQ(saved.find("stageId")->as_string(), stage);  // its place stays
+    EXPECT_EQ(saved.find("excerpt")->as_string(), step.stored.substr(step.stored.rfind('|') + 1));
+    EXPECT_EQ(stored_task(task, "t.title||'|'||f.title||'|'||trim(f.text)||'|'||t.excerpt"), step.stored);
+    EXPECT_EQ(std::stoi(events()) - std::stoi(before), step.event ? 1 : 0);
+  }
+}
+
+TEST_F(PlannerChangeRules, ATaskKeepsItsArchivedAssignee) {
+  const std::string task = id_of(30), person = id_of(901);
+  stored_exec("INSERT INTO planner_assignees VALUES('" + person + "','Борис','борис',0,1,'t','t')");
+  const std::string assigned = R"(,"assigneeId":")" + person + "\"";
+  ok(save(task, "Задача", 0, assigned));
+  stored_exec("UPDATE planner_assignees SET archived=1 WHERE id='" + person + "'");
+  const json::Value answer = ok(save(task, "Задача!", revision(task), assigned));
+  EXPECT_EQ(answer.find("changed")->as_array().at(0).find("assigneeId")->as_string(), person);
+}
+
+// Its own board, so that its stages hold only its tasks.
+class PlannerStageChanges : public ChangeHost {};
+
+TEST_F(PlannerStageChanges, TouchTheTasksWhoseStageOrCompletionChanged) {
+  const std::vector<std::string> stage = stage_ids();  // the last one is completed
+  const std::string active = id_of(41), archived = id_of(42), deleted = id_of(43), elsewhere = id_of(44);
+  for (const auto& [id, title] :
+       {std::pair{active, "Активная"}, {archived, "Архивная"}, {deleted, "Удалённая"}, {elsewhere, "В работе"}}) {
+    ok(save(id, title, 0));
+    ok(move(id, revision(id), id == elsewhere ? stage[1] : stage[2]));
+  }
+  ok(flag(archived, revision(archived), "archived", true));
+  ok(flag(deleted, revision(deleted), "deleted", true));
+
+  using list = std::vector<std::string>;
+  const std::string first = stage_json(stage[0], "К выполнению", false);
+  const std::string second = stage_json(stage[1], "В работе", false);
+  struct Step {
+    const char* name;
+    std::vector<std::string> stages;
+    std::optional<std::string> removed, destination;
+    std::vector<std::string> changed;
+    std::string titles;  // as stored, in order
+  };
+  const Step steps[] = {
+      {"the same list",
+       list({first, second, stage_json(stage[2], "Готово", true)}),
+       std::nullopt,
+       std::nullopt,
+       {},
+       "К выполнению|В работе|Готово"},
+      {"titles kept as sent",
+       list({stage_json(stage[0], " Этап ", false), second, stage_json(stage[2], "Готово", true)}),
+       std::nullopt,
+       std::nullopt,
+       {},
+       " Этап |В работе|Готово"},
+      {"a stage no longer completed: its tasks in every list",
+       list({first, second, stage_json(stage[2], "Готово", false)}),
+       std::nullopt,
+       std::nullopt,
+       {"Активная@0 r3", "Архивная@1 r4", "Удалённая@2 r4"},
+       "К выполнению|В работе|Готово"},
+      {"a stage removed into the inbox, the places kept",
+       list({first, second}),
+       stage[2],
+       std::nullopt,
+       {"Активная@0 r4", "Архивная@1 r5", "Удалённая@2 r5"},
+       "К выполнению|В работе"},
+      {"a stage removed into another", list({first}), stage[1], stage[0], {"В работе@0 r3"}, "К выполнению"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::int64_t board = board_;
+    const json::Value answer = ok(stages(step.stages, board_, step.removed, step.destination));
+    EXPECT_EQ(board_, board + 1);
+    EXPECT_EQ(changed(answer), step.changed);
+    for (const json::Value& task : answer.find("changed")->as_array()) {
+      EXPECT_EQ(json::write(*task.find("stageId")),
+                step.removed ? text_or_null(step.destination) : json_string(stage[2]));
+    }
+    EXPECT_EQ(stored_text("SELECT group_concat(json_extract(payload,'$.title'),'|') FROM "
+                          "(SELECT payload FROM planner_stages ORDER BY position)"),
+              step.titles);
+  }
 }
 
 }  // namespace
