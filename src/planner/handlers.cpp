@@ -1,5 +1,6 @@
 #include "planner/handlers.h"
 
+#include "planner/changes.h"
 #include "planner/draft_storage.h"
 #include "vault/open_vault.h"
 
@@ -14,10 +15,15 @@ Reply save_draft(VaultCall& call, protocol::SavePlannerDraft& request) {
   return json::Value(true);
 }
 
+Reply change(VaultCall& call, protocol::PlannerChange& request) {
+  return apply_planner_change(call.vault, std::move(request.change));
+}
+
 }  // namespace
 
 void register_planner_handlers(app::Registry& registry) {
   registry.on_vault<protocol::SavePlannerDraft>(save_draft);
+  registry.on_vault<protocol::PlannerChange>(change);
 }
 
 }  // namespace odl::planner

@@ -5,17 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "db/test_util.h"
-#include "headless/test_host.h"
-#include "json/json.h"
-#include "vault/lifecycle.h"
+#include "planner/host_test_support.h"
 
 namespace odl::planner {
 namespace {
 
-using headless::testing::HostProcess;
+using testing::kHostPassword;
+using testing::PlannerHost;
 
-constexpr std::string_view kPassword = "0123456789";
 constexpr const char* kTask = "aaaaaaaa-aaaa-4aaa-8aaa-aaaaaaaaaaaa";
 const std::string kDocument =
     R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"ещё"}]}]})";
@@ -26,52 +23,10 @@ std::string save_draft(std::string_view draft) {
   return R"({"type":"savePlannerDraft","draft":)" + std::string(draft) + "}";
 }
 
-class PlannerHost : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    host_ = new HostProcess();
-    const std::string created = host_->call(R"({"type":"create","password":")" + std::string(kPassword) + "\"}");
-    Result<json::Value> reply = json::parse(created);
-    ASSERT_TRUE(reply.ok()) << created;
-    const json::Value* key = reply->find("recoveryKey");
-    ASSERT_TRUE(key != nullptr && key->is_string()) << created;
-    recovery_key_ = new std::string(key->as_string());
-  }
-  static void TearDownTestSuite() {
-    EXPECT_EQ(host_->finish(), 0);
-    EXPECT_EQ(host_->standard_error(), "");
-    delete host_;
-    delete recovery_key_;
-    host_ = nullptr;
-  }
-
-  static std::string call(const std::string& request) { return host_->call(request); }
-
-  // planner_meta.draft as stored, read with the vault locked in the host and
-  // opened here with the recovery key; the host is unlocked again after.
-  static std::optional<std::string> stored_draft() {
-    EXPECT_EQ(call(R"({"type":"lock"})"), "true");
-    std::optional<std::string> draft;
-    {
-      Result<vault::OpenVault> opened = vault::unlock_vault(host_->vault_dir(), *recovery_key_, true);
-      EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error());
-      if (opened.ok()) {
-        Result<db::Statement> select = opened->connection.prepare("SELECT draft FROM planner_meta WHERE id=1");
-        EXPECT_TRUE(select.ok() && *select->step());
-        if (select.ok()) draft = *select->column_optional_text(0);
-      }
-    }
-    EXPECT_EQ(call(R"({"type":"unlock","credential":")" + std::string(kPassword) + R"(","recovery":false})"),
-              "true");
-    return draft;
-  }
-
-  static HostProcess* host_;
-  static std::string* recovery_key_;
-};
-
-HostProcess* PlannerHost::host_ = nullptr;
-std::string* PlannerHost::recovery_key_ = nullptr;
+// planner_meta.draft as stored.
+std::optional<std::string> stored_draft() {
+  return PlannerHost::stored_text("SELECT draft FROM planner_meta WHERE id=1");
+}
 
 TEST_F(PlannerHost, SavePlannerDraftStoresTheLenientDraftAsCompactText) {
   // An empty title and a start after the deadline: fine while the user types.
@@ -107,7 +62,7 @@ TEST_F(PlannerHost, SavePlannerDraftStoresTheLenientDraftAsCompactText) {
 TEST_F(PlannerHost, SavePlannerDraftNeedsAnOpenVault) {
   ASSERT_EQ(call(R"({"type":"lock"})"), "true");
   EXPECT_EQ(call(save_draft("null")), "error: Дневник заблокирован");
-  EXPECT_EQ(call(R"({"type":"unlock","credential":")" + std::string(kPassword) + R"(","recovery":false})"), "true");
+  EXPECT_EQ(call(R"({"type":"unlock","credential":")" + std::string(kHostPassword) + R"(","recovery":false})"), "true");
 }
 
 }  // namespace

@@ -41,9 +41,13 @@ Result<std::int64_t> next_unstaged_position(db::Connection& connection) {
                      kPlannerStorageText);
 }
 
-Task* find_task(std::vector<Task>& tasks, std::string_view id) {
+const Task* find_task(const std::vector<Task>& tasks, std::string_view id) {
   const auto found = std::find_if(tasks.begin(), tasks.end(), [&](const Task& t) { return t.id == id; });
   return found == tasks.end() ? nullptr : &*found;
+}
+
+Task* find_task(std::vector<Task>& tasks, std::string_view id) {
+  return const_cast<Task*>(find_task(std::as_const(tasks), id));
 }
 
 bool has_task(const std::vector<Task>& tasks, std::string_view id) {

@@ -35,6 +35,7 @@ Result<std::int64_t> next_unstaged_position(db::Connection& connection);
 
 // Tasks of a state.
 Task* find_task(std::vector<Task>& tasks, std::string_view id);
+const Task* find_task(const std::vector<Task>& tasks, std::string_view id);
 bool has_task(const std::vector<Task>& tasks, std::string_view id);
 // The task `id` when its revision is `revision`; "Задача изменилась.
 // Откройте её заново." for another revision; "Задача не найдена".

@@ -1,4 +1,5 @@
-// Reading tasks: the existence test, one row by id, lists through one
+// Reading tasks: the existence test, one row by id (with or without its
+// description), lists through one
 // statement template, and the mapping of a row to a Task without its
 // description. Every database failure of these reads is kTaskStoreText;
 // nothing here writes.
@@ -40,6 +41,14 @@ Result<bool> task_exists(db::Connection& connection, std::string_view id);
 
 // Task `id` without its description. A missing row is kTaskStoreText too.
 Result<Task> load_task_row(db::Connection& connection, std::string_view id);
+
+inline constexpr std::string_view kDamagedTaskDocumentText = "Повреждено описание задачи";
+
+// Task `id` with its description, decoded from the stored JSON but not
+// checked against the document rules. A missing row (an id of no task, of
+// any form) or any statement failure is kTaskStoreText; a stored text that
+// is not JSON, "Повреждено описание задачи".
+Result<Task> load_task_with_document(db::Connection& connection, std::string_view id);
 
 // The filter of a list name, compared exactly; "Неизвестный список задач".
 Result<std::string_view> task_list_filter(std::string_view list);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/schema_steps.h"
+#include "json/json.h"
 #include "planner/test_support.h"
 
 namespace odl::planner {
@@ -102,6 +103,23 @@ TEST_F(TaskRows, DamagedColumnsFailTheRead) {
     run("ROLLBACK TO damage; RELEASE damage; PRAGMA ignore_check_constraints=OFF");
   }
   EXPECT_TRUE(load_task_row(db(), kA).ok());
+}
+
+TEST_F(TaskRows, OneRowWithItsDescription) {
+  run(std::string("INSERT INTO planner_task_documents(task_id,document_json) VALUES('") + kA +
+      R"(','{"type":"doc","content":[{"type":"image","attrs":{"widthPercent":50.0}}]}'))");
+  const Result<Task> task = load_task_with_document(db(), kA);
+  ASSERT_TRUE(task.ok()) << task.error();
+  EXPECT_EQ(task->position, 2);
+  EXPECT_EQ(json::write(task->document), R"({"type":"doc","content":[{"type":"image","attrs":{"widthPercent":50.0}}]})");
+
+  // No task, a task without a description, an id of another form: no row.
+  for (const char* id : {"eeeeeeee-eeee-4eee-8eee-eeeeeeeeeeee", kD, "AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAAA"}) {
+    EXPECT_EQ(text_of(load_task_with_document(db(), id)), kTaskStoreText) << id;
+  }
+  run("PRAGMA ignore_check_constraints=ON; UPDATE planner_task_documents SET document_json='{' ; "
+      "PRAGMA ignore_check_constraints=OFF");
+  EXPECT_EQ(text_of(load_task_with_document(db(), kA)), kDamagedTaskDocumentText);
 }
 
 }  // namespace

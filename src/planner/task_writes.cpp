@@ -24,6 +24,10 @@ constexpr std::string_view kUpsertDocument =
     "INSERT INTO planner_task_documents(task_id,document_json)\n"
     "    VALUES(?,?) ON CONFLICT(task_id) DO UPDATE SET document_json=excluded.document_json\n"
     "    RETURNING search_id";
+constexpr std::string_view kUpdateTaskFields =
+    "UPDATE planner_tasks SET title=?,start_date=?,deadline=?,updated_at=?,revision=? WHERE id=?";
+constexpr std::string_view kUpdateSearchTitle =
+    "UPDATE planner_task_fts SET title=? WHERE rowid=(SELECT search_id FROM planner_task_documents WHERE task_id=?)";
 constexpr std::string_view kReplaceSearchRow =
     "INSERT OR REPLACE INTO planner_task_fts(rowid,title,text) VALUES(?,?,?)";
 
@@ -75,6 +79,15 @@ Status write_place(db::Connection& connection, const Task& task) {
   return ok_status();
 }
 
+Status bind_fields(db::Statement& statement, const Task& task) {
+  ODL_TRY(statement.bind_text(1, task.title));
+  ODL_TRY(statement.bind_optional_text(2, task.start_date));
+  ODL_TRY(statement.bind_optional_text(3, task.deadline));
+  ODL_TRY(statement.bind_text(4, task.updated_at));
+  ODL_TRY(statement.bind_int64(5, task.revision));
+  return statement.bind_text(6, task.id);
+}
+
 }  // namespace
 
 Status check_task_period(const std::optional<std::string>& first, const std::optional<std::string>& second) {
@@ -97,6 +110,23 @@ Status write_task_row(db::Connection& connection, const Task& task) {
   ODL_TRY(check_task_period(task.start_date, task.deadline));
   if (task.document.is_null()) return write_place(connection, task);
   return write_full_row(connection, task);
+}
+
+Status write_task_fields(db::Connection& connection, const Task& task, bool title_changed) {
+  ODL_TRY(check_task_period(task.start_date, task.deadline));
+  {
+    ODL_ASSIGN_OR_RETURN(db::Statement update, db::relabel(connection.cached(kUpdateTaskFields), kTaskStoreText));
+    ODL_TRY(db::relabel(bind_fields(update, task), kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(const std::int64_t changed, db::relabel(update.execute(), kTaskStoreText));
+    if (changed != 1) return fail(std::string(kTaskNotFoundText));
+  }
+  if (!title_changed) return ok_status();
+  ODL_ASSIGN_OR_RETURN(db::Statement search, db::relabel(connection.cached(kUpdateSearchTitle), kTaskStoreText));
+  ODL_TRY(db::relabel(search.bind_text(1, task.title), kTaskStoreText));
+  ODL_TRY(db::relabel(search.bind_text(2, task.id), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t changed, db::relabel(search.execute(), kTaskStoreText));
+  if (changed != 1) return fail(std::string(kTaskIndexDamagedText));
+  return ok_status();
 }
 
 Result<std::string> write_task_document(db::Connection& connection, const Task& task) {

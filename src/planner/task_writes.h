@@ -19,6 +19,7 @@ inline constexpr std::size_t kExcerptLength = 140;  // Unicode scalar values
 
 inline constexpr std::string_view kPeriodText = "Начало периода позже его окончания";
 inline constexpr std::string_view kTaskIndexText = "Ошибка индекса задач";
+inline constexpr std::string_view kTaskIndexDamagedText = "Повреждён индекс задачи";
 
 // Each date present must be a task date ("Неверная дата задачи"); then the
 // first may not be greater than the second ("Начало периода позже его
@@ -36,6 +37,14 @@ std::string task_excerpt(std::string_view plain_text);
 // of the stored row, "Задача не найдена" when no single row has the id.
 // Database failures: "Ошибка хранилища задач".
 Status write_task_row(db::Connection& connection, const Task& task);
+
+// The save of a task whose description did not change: after
+// check_task_period, only its title, dates, updated_at and revision; when
+// `title_changed`, also the title of its full-text row. The stored
+// description, its full-text text and the excerpt stay. Texts: "Ошибка
+// хранилища задач"; "Задача не найдена" when no single row has the id;
+// "Повреждён индекс задачи" when no single full-text row belongs to it.
+Status write_task_fields(db::Connection& connection, const Task& task, bool title_changed);
 
 // Stores the description of `task` (loaded) and its full-text row under the
 // description's search_id, and answers the new excerpt. Texts: "Ошибка
