@@ -12,7 +12,7 @@
 namespace odl::app {
 namespace {
 
-std::string_view theme_text(Theme theme) { return theme == Theme::light ? "light" : "dark"; }
+std::string_view theme_text(protocol::Theme theme) { return theme == protocol::Theme::light ? "light" : "dark"; }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -29,7 +29,7 @@ struct Prelude {
   std::filesystem::path app_data;
 };
 
-Result<Prelude> begin(AppState& state, Desktop& desktop) {
+Result<Prelude> begin(AppState& state, desktop::Desktop& desktop) {
   Prelude prelude{state.lock(), {}};
   if (prelude.lock->broken()) return fail(std::string(kAppearanceUnavailableText));
   Result<std::filesystem::path> app_data = files::parent_folder(state.vault_dir());
@@ -41,41 +41,41 @@ Result<Prelude> begin(AppState& state, Desktop& desktop) {
 
 }  // namespace
 
-Theme load_appearance(const std::filesystem::path& app_data) {
+protocol::Theme load_appearance(const std::filesystem::path& app_data) {
   std::optional<std::string> text = read_file(files::appearance_file(app_data));
-  if (!text) return Theme::dark;
+  if (!text) return protocol::Theme::dark;
   Result<json::Value> value = json::parse(*text);
-  if (!value) return Theme::dark;
+  if (!value) return protocol::Theme::dark;
   Result<protocol::Preferences> preferences =
       protocol::decode_preferences(*value, protocol::PreferencesSource::file);
-  if (!preferences) return Theme::dark;
+  if (!preferences) return protocol::Theme::dark;
   return preferences->theme;
 }
 
-Status save_appearance(const std::filesystem::path& app_data, Theme theme) {
+Status save_appearance(const std::filesystem::path& app_data, protocol::Theme theme) {
   std::string record = "{\"theme\":\"";
   record += theme_text(theme);
   record += "\"}";
   return files::write_file_atomically(files::appearance_file(app_data), record);
 }
 
-Status apply_window_theme(Desktop& desktop, Theme theme) { return desktop.apply_theme(theme); }
+Status apply_window_theme(desktop::Desktop& desktop, protocol::Theme theme) { return desktop.apply_theme(theme); }
 
-json::Value appearance_value(Theme theme) {
+json::Value appearance_value(protocol::Theme theme) {
   json::Value value;
   value.add("theme", std::string(theme_text(theme)));
   return value;
 }
 
-Reply serve_appearance(AppState& state, Desktop& desktop, const protocol::Appearance&) {
+Reply serve_appearance(AppState& state, desktop::Desktop& desktop, const protocol::Appearance&) {
   ODL_ASSIGN_OR_RETURN(Prelude prelude, begin(state, desktop));
   return appearance_value(load_appearance(prelude.app_data));
 }
 
-Reply serve_appearance(AppState& state, Desktop& desktop, const protocol::SetAppearance& request) {
+Reply serve_appearance(AppState& state, desktop::Desktop& desktop, const protocol::SetAppearance& request) {
   ODL_ASSIGN_OR_RETURN(Prelude prelude, begin(state, desktop));
-  const Theme wanted = request.value.theme;
-  const Theme previous = load_appearance(prelude.app_data);
+  const protocol::Theme wanted = request.value.theme;
+  const protocol::Theme previous = load_appearance(prelude.app_data);
   if (Status applied = apply_window_theme(desktop, wanted); !applied) {
     (void)apply_window_theme(desktop, previous);
     return applied.failure();
@@ -87,7 +87,7 @@ Reply serve_appearance(AppState& state, Desktop& desktop, const protocol::SetApp
   return appearance_value(wanted);
 }
 
-Reply serve_appearance(AppState& state, Desktop& desktop, const protocol::AppearanceReady&) {
+Reply serve_appearance(AppState& state, desktop::Desktop& desktop, const protocol::AppearanceReady&) {
   ODL_ASSIGN_OR_RETURN(Prelude prelude, begin(state, desktop));
   if (!desktop.show_main_window()) return fail(std::string(kNoWindowText));
   return json::Value(true);

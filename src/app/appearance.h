@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "app/app_state.h"
-#include "app/desktop.h"
 #include "app/reply.h"
+#include "desktop/desktop.h"
 #include "json/value.h"
 #include "protocol/request.h"
 
@@ -18,23 +18,23 @@ inline constexpr std::string_view kNoWindowText = "Окно приложения
 
 // The stored theme; dark when the file is missing, unreadable or not exactly
 // an appearance record. Never fails.
-Theme load_appearance(const std::filesystem::path& app_data);
+protocol::Theme load_appearance(const std::filesystem::path& app_data);
 
 // Replaces "appearance.json" atomically with the compact record
 // {"theme":"dark"} or {"theme":"light"}.
-Status save_appearance(const std::filesystem::path& app_data, Theme theme);
+Status save_appearance(const std::filesystem::path& app_data, protocol::Theme theme);
 
 // Applies the theme to the window "main", its background and the web view's
 // colour scheme; the failure is the desktop's text.
-Status apply_window_theme(Desktop& desktop, Theme theme);
+Status apply_window_theme(desktop::Desktop& desktop, protocol::Theme theme);
 
 // The answer {"theme": "dark" | "light"}.
-json::Value appearance_value(Theme theme);
+json::Value appearance_value(protocol::Theme theme);
 
 // The requests appearance, setAppearance and appearanceReady. Each takes the
 // AppState lock and holds it until its answer is built.
-Reply serve_appearance(AppState& state, Desktop& desktop, const protocol::Appearance&);
-Reply serve_appearance(AppState& state, Desktop& desktop, const protocol::SetAppearance& request);
-Reply serve_appearance(AppState& state, Desktop& desktop, const protocol::AppearanceReady&);
+Reply serve_appearance(AppState& state, desktop::Desktop& desktop, const protocol::Appearance&);
+Reply serve_appearance(AppState& state, desktop::Desktop& desktop, const protocol::SetAppearance& request);
+Reply serve_appearance(AppState& state, desktop::Desktop& desktop, const protocol::AppearanceReady&);
 
 }  // namespace odl::app

@@ -8,7 +8,7 @@
 
 namespace odl::app {
 
-bool close_requested(AppState* state, Desktop& desktop) {
+bool close_requested(AppState* state, desktop::Desktop& desktop) {
   if (state != nullptr) {
     if (std::optional<StateLock> lock = state->try_lock(); lock && !lock->broken()) {
       if (!lock->has_vault()) return true;
@@ -18,7 +18,7 @@ bool close_requested(AppState* state, Desktop& desktop) {
   return false;
 }
 
-Application::Application(Desktop& desktop, std::filesystem::path app_data, SetupOptions& options)
+Application::Application(desktop::Desktop& desktop, std::filesystem::path app_data, SetupOptions& options)
     : desktop_(desktop), app_data_(std::move(app_data)) {
   Monitor monitor;
   state_ = std::make_unique<AppState>(files::vault_dir(app_data_), monitor);
@@ -32,7 +32,7 @@ Application::~Application() {
   idle_.reset();
 }
 
-Result<std::unique_ptr<Application>> Application::setup(Desktop& desktop, SetupOptions options) {
+Result<std::unique_ptr<Application>> Application::setup(desktop::Desktop& desktop, SetupOptions options) {
   ODL_TRY(crypto::start_crypto());
   ODL_ASSIGN_OR_RETURN(std::filesystem::path app_data, files::create_app_data_dir());
   std::unique_ptr<Application> app(new Application(desktop, std::move(app_data), options));

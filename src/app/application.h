@@ -11,13 +11,13 @@
 #include <memory>
 
 #include "app/app_state.h"
-#include "app/desktop.h"
 #include "app/dispatcher.h"
 #include "app/idle.h"
 #include "app/registry.h"
 #include "app/router.h"
 #include "app/session_probe.h"
 #include "core/result.h"
+#include "desktop/desktop.h"
 
 namespace odl::app {
 
@@ -41,7 +41,7 @@ class Application {
   // exists, applies the stored theme and installs the context menu; starts
   // the idle-monitor thread. The first failure is the result.
   // `desktop` must outlive the application.
-  static Result<std::unique_ptr<Application>> setup(Desktop& desktop, SetupOptions options);
+  static Result<std::unique_ptr<Application>> setup(desktop::Desktop& desktop, SetupOptions options);
 
   // Waits for the calls in flight, then stops the idle-monitor thread.
   ~Application();
@@ -57,9 +57,9 @@ class Application {
   bool close_requested();
 
  private:
-  Application(Desktop& desktop, std::filesystem::path app_data, SetupOptions& options);
+  Application(desktop::Desktop& desktop, std::filesystem::path app_data, SetupOptions& options);
 
-  Desktop& desktop_;
+  desktop::Desktop& desktop_;
   const std::filesystem::path app_data_;
   std::unique_ptr<AppState> state_;
   std::unique_ptr<Router> router_;
@@ -68,6 +68,6 @@ class Application {
 };
 
 // The window-close rule on its own: see Application::close_requested.
-bool close_requested(AppState* state, Desktop& desktop);
+bool close_requested(AppState* state, desktop::Desktop& desktop);
 
 }  // namespace odl::app

@@ -79,7 +79,7 @@ TEST_F(SetupTest, CreatesTheFolderNotTheVaultAndAppliesTheStoredTheme) {
   EXPECT_TRUE(std::filesystem::is_directory(app_data()));
   EXPECT_FALSE(std::filesystem::exists(app_data() / "vault"));
   EXPECT_EQ((*app)->state().vault_dir(), app_data() / "vault");
-  EXPECT_EQ(desktop.themes, std::vector<Theme>{Theme::dark});
+  EXPECT_EQ(desktop.themes, std::vector<protocol::Theme>{protocol::Theme::dark});
   EXPECT_EQ(menus, 1);
   EXPECT_FALSE((*app)->state().monitor().snapshot().has_value()) << "disarmed";
   app.value().reset();
@@ -88,7 +88,7 @@ TEST_F(SetupTest, CreatesTheFolderNotTheVaultAndAppliesTheStoredTheme) {
   FakeDesktop second;
   auto again = Application::setup(second, SetupOptions{});
   ASSERT_TRUE(again.ok());
-  EXPECT_EQ(second.themes, std::vector<Theme>{Theme::light});
+  EXPECT_EQ(second.themes, std::vector<protocol::Theme>{protocol::Theme::light});
 }
 
 TEST_F(SetupTest, WithoutAWindowThemeAndMenuAreSkipped) {
@@ -108,7 +108,7 @@ TEST_F(SetupTest, WithoutAWindowThemeAndMenuAreSkipped) {
 
 TEST_F(SetupTest, FailuresEndSetup) {
   FakeDesktop desktop;
-  desktop.fail_theme(Theme::dark);
+  desktop.fail_theme(protocol::Theme::dark);
   auto refused = Application::setup(desktop, SetupOptions{});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "theme refused");

@@ -26,7 +26,7 @@ bool idle_time_reached(const Activity& activity, Instant now) {
 
 }  // namespace
 
-IdleMonitor::IdleMonitor(AppState& state, Desktop& desktop, SessionProbe session_locked)
+IdleMonitor::IdleMonitor(AppState& state, desktop::Desktop& desktop, SessionProbe session_locked)
     : state_(state), desktop_(desktop), session_locked_(std::move(session_locked)) {}
 
 IdleMonitor::~IdleMonitor() {

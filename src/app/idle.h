@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/app_state.h"
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 
 namespace odl::app {
 
@@ -26,7 +26,7 @@ class IdleMonitor {
  public:
   // `state` and `desktop` must outlive the monitor. The clock is the
   // state's Monitor's own.
-  IdleMonitor(AppState& state, Desktop& desktop, SessionProbe session_locked);
+  IdleMonitor(AppState& state, desktop::Desktop& desktop, SessionProbe session_locked);
   // Stops and joins the thread, if started.
   ~IdleMonitor();
   IdleMonitor(const IdleMonitor&) = delete;
@@ -43,7 +43,7 @@ class IdleMonitor {
   void run();
 
   AppState& state_;
-  Desktop& desktop_;
+  desktop::Desktop& desktop_;
   SessionProbe session_locked_;
 
   std::mutex stop_mutex_;

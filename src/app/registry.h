@@ -28,8 +28,8 @@
 #include <variant>
 
 #include "app/app_state.h"
-#include "app/desktop.h"
 #include "app/reply.h"
+#include "desktop/desktop.h"
 #include "protocol/request.h"
 
 namespace odl::app {
@@ -41,7 +41,7 @@ struct VaultCall {
   // The path chosen in the request's file dialog; empty for requests without one.
   const std::optional<std::filesystem::path>& chosen;
   Monitor& monitor;
-  Desktop& desktop;
+  desktop::Desktop& desktop;
 };
 
 // A request that works on the application state itself (installing or
@@ -50,14 +50,14 @@ struct VaultCall {
 struct StateCall {
   StateLock& state;
   const std::optional<std::filesystem::path>& chosen;
-  Desktop& desktop;
+  desktop::Desktop& desktop;
 };
 
 // A request served before every gate of the router; it takes the AppState
 // lock itself if it needs it (the PDF export).
 struct EarlyCall {
   AppState& state;
-  Desktop& desktop;
+  desktop::Desktop& desktop;
 };
 
 template <class R>

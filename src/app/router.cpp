@@ -64,7 +64,7 @@ void wipe_credentials(Request& request) {
       request);
 }
 
-Router::Router(AppState& state, Desktop& desktop, Registry registry)
+Router::Router(AppState& state, desktop::Desktop& desktop, Registry registry)
     : state_(state), desktop_(desktop), registry_(std::move(registry)) {}
 
 Reply Router::route(Request& request) {
@@ -93,7 +93,7 @@ Reply Router::route(Request& request) {
   }
 
   // 3. File dialogs, without the lock.
-  std::optional<DialogRequest> dialog;
+  std::optional<desktop::DialogRequest> dialog;
   if (auto* r = std::get_if<protocol::SaveAttachment>(&request)) {
     StateLock state = state_.lock();
     if (state.broken()) return text(kStoreUnavailableText);

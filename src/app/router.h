@@ -17,9 +17,9 @@
 #pragma once
 
 #include "app/app_state.h"
-#include "app/desktop.h"
 #include "app/registry.h"
 #include "app/reply.h"
+#include "desktop/desktop.h"
 #include "protocol/request.h"
 
 namespace odl::app {
@@ -32,7 +32,7 @@ inline constexpr std::string_view kUnknownOperationText = "Неизвестна�
 class Router {
  public:
   // `state` and `desktop` must outlive the router.
-  Router(AppState& state, Desktop& desktop, Registry registry);
+  Router(AppState& state, desktop::Desktop& desktop, Registry registry);
 
   // Serves `request` on the calling thread, blocking as long as it takes.
   // The request stays the caller's; its credential texts are all zero bytes
@@ -44,7 +44,7 @@ class Router {
   Reply route_locked(protocol::Request& request, const std::optional<std::filesystem::path>& chosen);
 
   AppState& state_;
-  Desktop& desktop_;
+  desktop::Desktop& desktop_;
   const Registry registry_;
 };
 

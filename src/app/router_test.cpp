@@ -101,8 +101,8 @@ TEST_F(RouterTest, DialogsCarryTheirTitlesAndANonLocalChoiceIsRefused) {
   desktop.refuse_dialog("Выберите локальную папку или файл");
   EXPECT_EQ(route(R"({"type":"backup"})"), "error: Выберите локальную папку или файл");
   ASSERT_EQ(desktop.dialogs.size(), 1u);
-  const DialogRequest& backup = desktop.dialogs[0];
-  EXPECT_EQ(backup.kind, DialogKind::save_file);
+  const desktop::DialogRequest& backup = desktop.dialogs[0];
+  EXPECT_EQ(backup.kind, desktop::DialogKind::save_file);
   EXPECT_EQ(backup.title, "Зашифрованная резервная копия");
   EXPECT_TRUE(backup.default_name.starts_with("odl-") && backup.default_name.ends_with(".odlbackup"));
   EXPECT_EQ(backup.default_name.size(), std::string("odl-2024-01-01.odlbackup").size());
@@ -110,10 +110,10 @@ TEST_F(RouterTest, DialogsCarryTheirTitlesAndANonLocalChoiceIsRefused) {
   EXPECT_EQ(backup.filters[0].patterns, std::vector<std::string>{"odlbackup"});
 
   route(R"({"type":"export","id":"x"})");
-  EXPECT_EQ(desktop.dialogs[1].kind, DialogKind::pick_folder);
+  EXPECT_EQ(desktop.dialogs[1].kind, desktop::DialogKind::pick_folder);
   EXPECT_EQ(desktop.dialogs[1].title, "Папка для открытого HTML и вложений");
   route(R"({"type":"restore","credential":"c","recovery":true})");
-  EXPECT_EQ(desktop.dialogs[2].kind, DialogKind::open_file);
+  EXPECT_EQ(desktop.dialogs[2].kind, desktop::DialogKind::open_file);
   EXPECT_EQ(desktop.dialogs[2].title, "Восстановить зашифрованную копию");
   route(R"({"type":"addAttachment"})");
   EXPECT_EQ(desktop.dialogs[3].title, "Добавить фото или файл · до 25 МБ");
@@ -153,7 +153,7 @@ TEST_F(RouterTest, SaveAttachmentReadsItsNameWithTheVaultThenShowsTheDialogWitho
   desktop.answer_dialog(std::filesystem::path("/tmp/out.png"));
   EXPECT_EQ(route(R"({"type":"saveAttachment","id":"a"})"), "\"/tmp/out.png\"");
   ASSERT_EQ(desktop.dialogs.size(), 1u);
-  EXPECT_EQ(desktop.dialogs[0].kind, DialogKind::save_file);
+  EXPECT_EQ(desktop.dialogs[0].kind, desktop::DialogKind::save_file);
   EXPECT_EQ(desktop.dialogs[0].title, "Сохранить расшифрованное вложение");
   EXPECT_EQ(desktop.dialogs[0].default_name, "photo-3.png");
 }

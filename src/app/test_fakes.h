@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 #include "files/test_folder.h"
 #include "json/json.h"
 #include "protocol/request.h"
@@ -51,7 +51,7 @@ struct Event {
 };
 
 // Records what the router asks of the desktop; dialogs take queued answers.
-class FakeDesktop : public Desktop {
+class FakeDesktop : public desktop::Desktop {
  public:
   void emit(const std::string& event, json::Value payload) override {
     std::lock_guard lock(mutex_);
@@ -66,13 +66,13 @@ class FakeDesktop : public Desktop {
     window_ = false;
     ++destroyed;
   }
-  Status apply_theme(Theme theme) override {
+  Status apply_theme(protocol::Theme theme) override {
     std::lock_guard lock(mutex_);
     themes.push_back(theme);
     if (fail_theme_ && *fail_theme_ == theme) return fail("theme refused");
     return ok_status();
   }
-  Result<std::optional<std::filesystem::path>> run_dialog(const DialogRequest& request) override {
+  Result<std::optional<std::filesystem::path>> run_dialog(const desktop::DialogRequest& request) override {
     std::unique_lock lock(mutex_);
     dialogs.push_back(request);
     if (block_dialogs_) dialog_released_.wait(lock, [this] { return !block_dialogs_; });
@@ -130,7 +130,7 @@ class FakeDesktop : public Desktop {
     }
     dialog_released_.notify_all();
   }
-  void fail_theme(std::optional<Theme> theme) { fail_theme_ = theme; }
+  void fail_theme(std::optional<protocol::Theme> theme) { fail_theme_ = theme; }
   void remove_window() { window_ = false; }
 
   std::vector<Event> events() {
@@ -146,8 +146,8 @@ class FakeDesktop : public Desktop {
     return dialogs.size();
   }
 
-  std::vector<DialogRequest> dialogs;
-  std::vector<Theme> themes;
+  std::vector<desktop::DialogRequest> dialogs;
+  std::vector<protocol::Theme> themes;
   std::atomic<int> shown{0};
   std::atomic<int> destroyed{0};
 
@@ -157,7 +157,7 @@ class FakeDesktop : public Desktop {
   bool block_dialogs_ = false;
   std::vector<Event> events_;
   std::deque<Result<std::optional<std::filesystem::path>>> answers_;
-  std::optional<Theme> fail_theme_;
+  std::optional<protocol::Theme> fail_theme_;
   std::condition_variable print_started_;
   std::deque<PdfPrinted> prints_;
   std::size_t printed_ = 0;

@@ -111,7 +111,7 @@ Result<json::Value> encoded_image(const SecretBytes& bytes) {
 }
 
 // The clipboard's image data as the answer's one entry, or no entry.
-Result<json::Value> pasted_image_data(app::Desktop& desktop) {
+Result<json::Value> pasted_image_data(Desktop& desktop) {
   ODL_ASSIGN_OR_RETURN(const std::optional<SecretBytes> bytes, desktop.clipboard_image());
   json::Value answer = json::Array{};
   if (!bytes) return answer;
@@ -121,7 +121,7 @@ Result<json::Value> pasted_image_data(app::Desktop& desktop) {
   return answer;
 }
 
-Result<json::Value> clipboard_image_files(app::Desktop& desktop) {
+Result<json::Value> clipboard_image_files(Desktop& desktop) {
   ODL_ASSIGN_OR_RETURN(const auto files, desktop.clipboard_files());
   if (!files) return pasted_image_data(desktop);
   json::Value answer = json::Array{};

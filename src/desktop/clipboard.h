@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/desktop.h"
 #include "core/result.h"
+#include "desktop/desktop.h"
 #include "json/value.h"
 
 namespace odl::desktop {
@@ -41,6 +41,6 @@ std::optional<std::string_view> sniff_image_type(const std::uint8_t* data, std::
 //
 // The answer holds copies of the images: once it has been written out, pass
 // it to json::wipe_strings.
-Result<json::Value> clipboard_image_files(app::Desktop& desktop);
+Result<json::Value> clipboard_image_files(Desktop& desktop);
 
 }  // namespace odl::desktop

@@ -9,9 +9,6 @@
 namespace odl::desktop {
 namespace {
 
-using app::DialogKind;
-using app::DialogRequest;
-using app::FileFilter;
 
 FileFilter backup_filter() { return FileFilter{"Копия odl.", {"odlbackup"}}; }
 

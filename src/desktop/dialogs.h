@@ -5,22 +5,22 @@
 #include <string>
 #include <string_view>
 
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 
 namespace odl::desktop {
 
 // A dialog result that is not a local file-system path.
 inline constexpr std::string_view kNotLocalPathText = "Выберите локальную папку или файл";
 
-app::DialogRequest add_attachment_dialog();
+DialogRequest add_attachment_dialog();
 // `stored_name`: the attachment's stored file name.
-app::DialogRequest save_attachment_dialog(std::string stored_name);
+DialogRequest save_attachment_dialog(std::string stored_name);
 // `local_date`: today's local date as "YYYY-MM-DD".
-app::DialogRequest backup_dialog(std::string_view local_date);
-app::DialogRequest restore_dialog();
-app::DialogRequest export_dialog();
+DialogRequest backup_dialog(std::string_view local_date);
+DialogRequest restore_dialog();
+DialogRequest export_dialog();
 // `requested_name`: the name the page gave the PDF export.
-app::DialogRequest pdf_dialog(std::string_view requested_name);
+DialogRequest pdf_dialog(std::string_view requested_name);
 
 // Today's local date as "YYYY-MM-DD".
 std::string local_date_today();

@@ -7,7 +7,6 @@
 namespace odl::desktop {
 namespace {
 
-using app::DialogKind;
 
 struct Expected {
   DialogKind kind;
@@ -16,7 +15,7 @@ struct Expected {
   std::vector<std::pair<std::string, std::vector<std::string>>> filters;
 };
 
-void expect_dialog(const app::DialogRequest& request, const Expected& expected) {
+void expect_dialog(const DialogRequest& request, const Expected& expected) {
   EXPECT_EQ(request.kind, expected.kind) << expected.title;
   EXPECT_EQ(request.title, expected.title);
   EXPECT_EQ(request.default_name, expected.default_name) << expected.title;

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 
 namespace odl::desktop::testing {
 
-class FakeDesktop : public app::Desktop {
+class FakeDesktop : public Desktop {
  public:
   void emit(const std::string&, json::Value) override {}
   bool has_main_window() override { return true; }
   bool show_main_window() override { return true; }
   void destroy_main_window() override {}
-  Status apply_theme(app::Theme) override { return ok_status(); }
-  Result<std::optional<std::filesystem::path>> run_dialog(const app::DialogRequest&) override {
+  Status apply_theme(Theme) override { return ok_status(); }
+  Result<std::optional<std::filesystem::path>> run_dialog(const DialogRequest&) override {
     return std::optional<std::filesystem::path>();
   }
 

@@ -36,7 +36,7 @@ Result<std::string> check_link(std::string_view url) {
   return parsed->href();
 }
 
-Result<json::Value> open_link(app::Desktop& desktop, std::string_view url) {
+Result<json::Value> open_link(Desktop& desktop, std::string_view url) {
   ODL_ASSIGN_OR_RETURN(const std::string href, check_link(url));
   ODL_TRY(desktop.open_link(href));
   return json::Value(true);

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/desktop.h"
 #include "core/result.h"
+#include "desktop/desktop.h"
 #include "json/value.h"
 
 namespace odl::desktop {
@@ -32,6 +32,6 @@ Result<std::string> check_link(std::string_view url);
 // hands its serialised form to the desktop, waiting for the outcome. Answers
 // true; a desktop failure answers its text (kLinkHandOverText or
 // kLinkLaunchText).
-Result<json::Value> open_link(app::Desktop& desktop, std::string_view url);
+Result<json::Value> open_link(Desktop& desktop, std::string_view url);
 
 }  // namespace odl::desktop

@@ -62,13 +62,13 @@ void HeadlessDesktop::destroy_main_window() {
   if (on_destroyed_) on_destroyed_();
 }
 
-Status HeadlessDesktop::apply_theme(app::Theme) {
+Status HeadlessDesktop::apply_theme(protocol::Theme) {
   std::unique_lock lock(mutex_);
   wait_while_held(lock);
   return ok_status();
 }
 
-Result<std::optional<std::filesystem::path>> HeadlessDesktop::run_dialog(const app::DialogRequest&) {
+Result<std::optional<std::filesystem::path>> HeadlessDesktop::run_dialog(const desktop::DialogRequest&) {
   std::lock_guard lock(mutex_);
   if (dialog_answers_.empty()) return std::optional<std::filesystem::path>();
   std::optional<std::filesystem::path> answer = std::move(dialog_answers_.front());

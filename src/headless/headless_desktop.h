@@ -12,12 +12,12 @@
 #include <string>
 #include <variant>
 
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 #include "headless/output.h"
 
 namespace odl::headless {
 
-class HeadlessDesktop final : public app::Desktop {
+class HeadlessDesktop final : public desktop::Desktop {
  public:
   // `on_destroyed` runs once, on the thread that destroys the window.
   HeadlessDesktop(Output& output, std::function<void()> on_destroyed);
@@ -37,8 +37,8 @@ class HeadlessDesktop final : public app::Desktop {
   bool has_main_window() override;
   bool show_main_window() override;
   void destroy_main_window() override;
-  Status apply_theme(app::Theme theme) override;
-  Result<std::optional<std::filesystem::path>> run_dialog(const app::DialogRequest& request) override;
+  Status apply_theme(protocol::Theme theme) override;
+  Result<std::optional<std::filesystem::path>> run_dialog(const desktop::DialogRequest& request) override;
   Status open_link(const std::string& url) override;
   Result<std::optional<std::vector<std::filesystem::path>>> clipboard_files() override;
   bool print_pdf(PdfPrinted done) override;

@@ -100,9 +100,9 @@ Result<WindowConfig> parse_window(const json::Value& value) {
   ODL_ASSIGN_OR_RETURN(w.decorations, f.flag("decorations"));
   ODL_ASSIGN_OR_RETURN(std::string theme, f.text("theme"));
   if (theme == "dark") {
-    w.theme = app::Theme::dark;
+    w.theme = protocol::Theme::dark;
   } else if (theme == "light") {
-    w.theme = app::Theme::light;
+    w.theme = protocol::Theme::light;
   } else {
     return f.problem("has the unknown theme `" + theme + "`");
   }

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/desktop.h"
 #include "core/result.h"
+#include "desktop/desktop.h"
 
 namespace odl::shell {
 
@@ -33,7 +33,7 @@ struct WindowConfig {
   bool visible = false;            // shown at creation
   bool resizable = true;
   bool decorations = true;
-  app::Theme theme = app::Theme::dark;
+  protocol::Theme theme = protocol::Theme::dark;
   Rgb background;
   bool devtools = false;
   std::string icon;                // name of the embedded window icon

@@ -36,7 +36,7 @@ TEST(PackagedConfig, HoldsTheApplicationAndItsOneWindow) {
   EXPECT_FALSE(w.visible);
   EXPECT_TRUE(w.resizable);
   EXPECT_TRUE(w.decorations);
-  EXPECT_EQ(w.theme, app::Theme::dark);
+  EXPECT_EQ(w.theme, protocol::Theme::dark);
   EXPECT_EQ(w.background, (Rgb{0x17, 0x17, 0x1D}));
   EXPECT_FALSE(w.devtools);
   EXPECT_EQ(w.icon, "icon.png");

@@ -29,8 +29,8 @@ WebKitSettings* make_settings(const WindowConfig& config) {
 
 }  // namespace
 
-Rgb theme_background(app::Theme theme) {
-  return theme == app::Theme::dark ? Rgb{0x17, 0x17, 0x1D} : Rgb{0xEE, 0xEF, 0xF3};
+Rgb theme_background(protocol::Theme theme) {
+  return theme == protocol::Theme::dark ? Rgb{0x17, 0x17, 0x1D} : Rgb{0xEE, 0xEF, 0xF3};
 }
 
 MainWindow::MainWindow(GtkApplication* application, const WindowSetup& setup) : origin_(setup.origin) {
@@ -55,7 +55,7 @@ MainWindow::MainWindow(GtkApplication* application, const WindowSetup& setup) : 
                                  GTK_STYLE_PROVIDER(css_), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-               config.theme == app::Theme::dark, nullptr);
+               config.theme == protocol::Theme::dark, nullptr);
   WebKitSettings* settings = make_settings(config);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                          //
                                        "web-context", setup.context,                  //
@@ -91,10 +91,10 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::visible() const { return window_ != nullptr && gtk_widget_get_visible(GTK_WIDGET(window_)); }
 
-void MainWindow::apply_theme(app::Theme theme) {
+void MainWindow::apply_theme(protocol::Theme theme) {
   if (window_ == nullptr) return;
   g_object_set(gtk_widget_get_settings(GTK_WIDGET(window_)), "gtk-application-prefer-dark-theme",
-               theme == app::Theme::dark, nullptr);
+               theme == protocol::Theme::dark, nullptr);
   apply_background(theme_background(theme));
 }
 

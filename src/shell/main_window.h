@@ -9,13 +9,13 @@
 #include <functional>
 #include <string>
 
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 #include "shell/config.h"
 
 namespace odl::shell {
 
 // The window's and the web view's background for each theme.
-Rgb theme_background(app::Theme theme);
+Rgb theme_background(protocol::Theme theme);
 
 struct WindowSetup {
   const WindowConfig* config = nullptr;
@@ -47,7 +47,7 @@ class MainWindow {
   // The window's theme (which styles the title bar), its background, the web
   // view's background and, through the dark preference, the page's
   // prefers-color-scheme.
-  void apply_theme(app::Theme theme);
+  void apply_theme(protocol::Theme theme);
   void apply_background(Rgb colour);
   // Shows the window and gives it the focus.
   void present();

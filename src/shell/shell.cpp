@@ -162,7 +162,7 @@ void Shell::destroy_main_window() {
   });
 }
 
-Status Shell::apply_theme(app::Theme theme) {
+Status Shell::apply_theme(protocol::Theme theme) {
   return ui_.call([this, theme]() -> Status {
     if (!window_ || !window_->alive()) return fail(std::string(app::kNoWindowText));
     window_->apply_theme(theme);
@@ -175,7 +175,7 @@ Status Shell::apply_theme(app::Theme theme) {
 // as cancelled, as one closed without a response does; a link as not handed
 // over; the keyboard as unavailable; the clipboard as unreadable.
 
-Result<std::optional<std::filesystem::path>> Shell::run_dialog(const app::DialogRequest& request) {
+Result<std::optional<std::filesystem::path>> Shell::run_dialog(const desktop::DialogRequest& request) {
   using Chosen = Result<std::optional<std::filesystem::path>>;
   return ui_.await<Chosen>([request](auto done) { desktop::gtk::run_file_dialog(request, std::move(done)); },
                            std::optional<std::filesystem::path>());

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 #include "shell/bridge.h"
 #include "shell/commands.h"
 #include "shell/config.h"
@@ -34,7 +34,7 @@ struct ShellOptions {
   bool dev_server = false;
 };
 
-class Shell final : public app::Desktop {
+class Shell final : public desktop::Desktop {
  public:
   // Must be made on the thread that will run the loop.
   Shell(AppContext context, ShellOptions options);
@@ -47,13 +47,13 @@ class Shell final : public app::Desktop {
   // Fatal start-up failures end the process here with their message.
   int run();
 
-  // app::Desktop
+  // desktop::Desktop
   void emit(const std::string& event, json::Value payload) override;
   bool has_main_window() override;
   bool show_main_window() override;
   void destroy_main_window() override;
-  Status apply_theme(app::Theme theme) override;
-  Result<std::optional<std::filesystem::path>> run_dialog(const app::DialogRequest& request) override;
+  Status apply_theme(protocol::Theme theme) override;
+  Result<std::optional<std::filesystem::path>> run_dialog(const desktop::DialogRequest& request) override;
   Status open_link(const std::string& url) override;
   Result<std::optional<std::vector<std::filesystem::path>>> clipboard_files() override;
   Result<std::optional<SecretBytes>> clipboard_image() override;

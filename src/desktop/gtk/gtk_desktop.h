@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/desktop.h"
 #include "core/result.h"
 #include "core/secret.h"
+#include "desktop/desktop.h"
 #include "desktop/keyboard.h"
 
 namespace odl::desktop::gtk {
@@ -59,7 +59,7 @@ ClipboardFiles paths_from_file_list(std::string_view text, std::string_view targ
 // cancelled; a choice without a local path fails with kNotLocalPathText
 // (desktop/dialogs.h). Save dialogs confirm before overwriting a file.
 using DialogDone = std::function<void(Result<std::optional<std::filesystem::path>>)>;
-void run_file_dialog(const app::DialogRequest& request, DialogDone done);
+void run_file_dialog(const DialogRequest& request, DialogDone done);
 
 // The keyboard's state as the window `window` sees it (X11 only): the
 // layout of the active keyboard group and whether Caps Lock is locked on.

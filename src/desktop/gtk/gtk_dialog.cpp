@@ -42,13 +42,13 @@ std::string pattern_for(const std::string& extension) {
   return pattern;
 }
 
-GtkFileChooserAction action_for(app::DialogKind kind) {
+GtkFileChooserAction action_for(DialogKind kind) {
   switch (kind) {
-    case app::DialogKind::save_file:
+    case DialogKind::save_file:
       return GTK_FILE_CHOOSER_ACTION_SAVE;
-    case app::DialogKind::pick_folder:
+    case DialogKind::pick_folder:
       return GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-    case app::DialogKind::open_file:
+    case DialogKind::open_file:
       break;
   }
   return GTK_FILE_CHOOSER_ACTION_OPEN;
@@ -80,17 +80,17 @@ void on_gone(gpointer data, GClosure*) {
 
 }  // namespace
 
-void run_file_dialog(const app::DialogRequest& request, DialogDone done) {
+void run_file_dialog(const DialogRequest& request, DialogDone done) {
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       request.title.c_str(), nullptr, action_for(request.kind), nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
-  if (request.kind == app::DialogKind::save_file) {
+  if (request.kind == DialogKind::save_file) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (!request.default_name.empty()) {
       gtk_file_chooser_set_current_name(chooser, request.default_name.c_str());
     }
   }
-  for (const app::FileFilter& filter : request.filters) {
+  for (const FileFilter& filter : request.filters) {
     GtkFileFilter* gtk_filter = gtk_file_filter_new();
     gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
     for (const std::string& extension : filter.patterns) {

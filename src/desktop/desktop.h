@@ -25,7 +25,7 @@
 #include "json/value.h"
 #include "protocol/preferences.h"
 
-namespace odl::app {
+namespace odl::desktop {
 
 // Theme::dark or Theme::light, the same type the appearance record carries.
 using Theme = protocol::Theme;
@@ -91,4 +91,4 @@ class Desktop {
   virtual bool print_pdf(PdfPrinted done) = 0;
 };
 
-}  // namespace odl::app
+}  // namespace odl::desktop
