@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "files/id.h"
-#include "json/json.h"
 #include "journal/attachment_store.h"
 #include "journal/entries.h"
+#include "json/json.h"
 #include "vault/backup_archive.h"
 #include "vault/database_snapshot.h"
 #include "vault/lifecycle.h"
@@ -52,7 +52,7 @@ class BenchVault {
   }
 
   bool ok() const { return ok_; }
-  vault::OpenVault& vault() { return *vault_; }
+  db::OpenVault& vault() { return *vault_; }
   const fs::path& folder() const { return folder_; }
 
  private:
@@ -80,7 +80,7 @@ class BenchVault {
   }
 
   fs::path folder_;
-  std::optional<vault::OpenVault> vault_;
+  std::optional<db::OpenVault> vault_;
   bool ok_ = false;
 };
 

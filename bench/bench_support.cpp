@@ -79,7 +79,7 @@ int BareStatement::run() {
   return code == SQLITE_DONE ? rows : -1;
 }
 
-bool fill_vault(vault::OpenVault& vault, int entries) {
+bool fill_vault(db::OpenVault& vault, int entries) {
   sqlite3* db = vault.connection.handle();
   if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   {

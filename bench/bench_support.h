@@ -53,7 +53,7 @@ class BareStatement {
 // the tables in one transaction (saving them one by one would take minutes),
 // each full-text row numbered as the journal numbers it. Every tenth matches
 // kQuery. False when any step fails.
-bool fill_vault(vault::OpenVault& vault, int entries);
+bool fill_vault(db::OpenVault& vault, int entries);
 
 // A fresh vault (the real password cost) in a folder of its own, with
 // `entries` filler entries.
@@ -61,7 +61,7 @@ class FilledVault {
  public:
   explicit FilledVault(int entries);
   bool ok() const { return vault_ != nullptr; }
-  vault::OpenVault& vault() { return vault_->vault; }
+  db::OpenVault& vault() { return vault_->vault; }
   sqlite3* handle() { return vault_->vault.connection.handle(); }
 
  private:

@@ -63,7 +63,7 @@ void BM_UnlockByPassword(benchmark::State& state) {
   double argon2id = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    Result<vault::OpenVault> opened = vault::unlock_vault(vault.dir(), kPassword, false);
+    Result<db::OpenVault> opened = vault::unlock_vault(vault.dir(), kPassword, false);
     const double took = seconds_since(start);
     if (!opened.ok()) state.SkipWithError("unlock failed");
     state.SetIterationTime(took);
@@ -86,7 +86,7 @@ void BM_UnlockByRecoveryKey(benchmark::State& state) {
   BenchVault& vault = bench_vault();
   if (!vault.ok()) state.SkipWithError("cannot create a vault");
   for (auto _ : state) {
-    Result<vault::OpenVault> opened = vault::unlock_vault(vault.dir(), vault.recovery_key(), true);
+    Result<db::OpenVault> opened = vault::unlock_vault(vault.dir(), vault.recovery_key(), true);
     if (!opened.ok()) state.SkipWithError("unlock failed");
   }
 }

@@ -7,22 +7,18 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "app/breakable_mutex.h"
-#include "app/held.h"
 #include "app/monitor.h"
-
-namespace odl::vault {
-struct OpenVault;  // the unlocked vault; made by the vault area
-}
+#include "app/pdf_job.h"
+#include "db/open_vault.h"
 
 namespace odl::app {
 
-struct PdfJob;  // the PDF export in progress; made by the PDF export
-
-using OpenVaultPtr = Held<vault::OpenVault>;
-using PdfJobPtr = Held<PdfJob>;
+using OpenVaultPtr = std::unique_ptr<db::OpenVault>;
+using PdfJobPtr = std::unique_ptr<PdfJob>;
 
 class StateLock;
 
@@ -62,7 +58,7 @@ class [[nodiscard]] StateLock {
   const std::filesystem::path& vault_dir() const { return state_->vault_dir(); }
   Monitor& monitor() { return state_->monitor(); }
 
-  vault::OpenVault* open_vault() { return state_->open_vault_.get(); }
+  db::OpenVault* open_vault() { return state_->open_vault_.get(); }
   bool has_vault() const { return state_->open_vault_ != nullptr; }
   PdfJobPtr& pdf_job() { return state_->pdf_job_; }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "app/test_fakes.h"
@@ -25,7 +26,7 @@ class IdleTest : public ::testing::Test {
   IdleTest() : state(std::filesystem::path("/nowhere/vault"), Monitor(clock.clock())) {}
 
   void unlock(std::uint64_t minutes) {
-    state.lock().install_vault(testing::fake_vault(7, &drops));
+    state.lock().install_vault(testing::fake_vault(7));
     state.monitor().mark_unlocked(minutes);
   }
   State request_state() {
@@ -44,7 +45,6 @@ class IdleTest : public ::testing::Test {
   FakeClock clock;
   FakeDesktop desktop;
   std::atomic<bool> session_locked{false};
-  std::atomic<int> drops{0};
   AppState state;
   IdleMonitor idle{state, desktop, [this] { return session_locked.load(); }};
 };
@@ -69,7 +69,6 @@ TEST_F(IdleTest, IdleTimeRequestsALockAndTheThirdTickForcesIt) {
   ticks(1);  // 3 whole seconds after the stamp
   EXPECT_EQ(desktop.events(), (std::vector<Event>{kRequest, kForced}));
   EXPECT_EQ(testing::held_vault_id(state), 0);
-  EXPECT_EQ(drops, 1);
   EXPECT_FALSE(armed());
 
   ticks(5);
@@ -146,7 +145,7 @@ TEST_F(IdleTest, LockDuringThePendingRequestPreventsTheForcedLock) {
   }
   ticks(5);
   EXPECT_EQ(desktop.events(), std::vector<Event>{kRequest});
-  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(testing::held_vault_id(state), 0);
 }
 
 TEST_F(IdleTest, UnlockAgainClearsTheRequest) {
@@ -162,26 +161,16 @@ TEST_F(IdleTest, UnlockAgainClearsTheRequest) {
 
 TEST_F(IdleTest, PendingTicksDropThePdfJob) {
   unlock(1);
-  struct Job {
-    std::atomic<int>* drops;
-  };
-  std::atomic<int> job_drops{0};
-  auto make_job = [&] {
-    return hold(reinterpret_cast<PdfJob*>(new Job{&job_drops}), [](PdfJob* p) {
-      auto* job = reinterpret_cast<Job*>(p);
-      ++*job->drops;
-      delete job;
-    });
-  };
-  state.lock().pdf_job() = make_job();
+  auto has_job = [&] { return state.lock().pdf_job() != nullptr; };
+  state.lock().pdf_job() = std::make_unique<PdfJob>();
   ticks(1);
-  EXPECT_EQ(job_drops, 0) << "no request pending";
+  EXPECT_TRUE(has_job()) << "no request pending";
   clock.advance(60s);
   idle.tick();
-  EXPECT_EQ(job_drops, 1);
-  state.lock().pdf_job() = make_job();
+  EXPECT_FALSE(has_job());
+  state.lock().pdf_job() = std::make_unique<PdfJob>();
   ticks(1);
-  EXPECT_EQ(job_drops, 2) << "every pending tick drops it";
+  EXPECT_FALSE(has_job()) << "every pending tick drops it";
 }
 
 TEST_F(IdleTest, StampWaitsForARequestHoldingTheLock) {

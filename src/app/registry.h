@@ -37,7 +37,7 @@ namespace odl::app {
 // A request that passed every gate, with the open vault lent to it and the
 // AppState lock held for the whole call.
 struct VaultCall {
-  vault::OpenVault& vault;
+  db::OpenVault& vault;
   // The path chosen in the request's file dialog; empty for requests without one.
   const std::optional<std::filesystem::path>& chosen;
   Monitor& monitor;
@@ -69,7 +69,7 @@ using EarlyHandler = std::function<Reply(EarlyCall&, R&)>;
 // Reads the file name that the save dialog of saveAttachment proposes, with
 // the vault open and the AppState lock held; its failure text is the answer.
 using AttachmentNameReader =
-    std::function<Result<std::string>(vault::OpenVault&, const protocol::SaveAttachment&)>;
+    std::function<Result<std::string>(db::OpenVault&, const protocol::SaveAttachment&)>;
 
 class Registry {
  public:

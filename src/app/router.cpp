@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "app/appearance.h"
-#include "app/vault_status.h"
 #include "core/secret.h"
 #include "desktop/clipboard.h"
 #include "desktop/dialogs.h"
 #include "desktop/link.h"
+#include "files/vault_status.h"
 
 namespace odl::app {
 namespace {
@@ -36,7 +36,7 @@ struct CredentialWiper {
 
 json::Value status_value(StateLock& state) {
   json::Value value;
-  value.add("exists", vault_status(state.vault_dir()));
+  value.add("exists", files::vault_status(state.vault_dir()));
   value.add("unlocked", state.has_vault());
   return value;
 }

@@ -34,7 +34,7 @@ class RouterTest : public ::testing::Test {
     return reply_text(router().route(r));
   }
   void open_vault(int id = 1) {
-    state.lock().install_vault(testing::fake_vault(id, &drops));
+    state.lock().install_vault(testing::fake_vault(id));
     state.monitor().mark_unlocked(30);
   }
   void request_lock() {
@@ -51,7 +51,6 @@ class RouterTest : public ::testing::Test {
 
   testing::ScratchDir dir;
   FakeDesktop desktop;
-  std::atomic<int> drops{0};
   AppState state;
   Registry registry;
   std::optional<Router> router_;
@@ -138,7 +137,7 @@ TEST_F(RouterTest, OpenVaultReachesItsHandlerWithTheDialogChoice) {
 }
 
 TEST_F(RouterTest, SaveAttachmentReadsItsNameWithTheVaultThenShowsTheDialogWithoutTheLock) {
-  registry.on_attachment_name([this](vault::OpenVault& vault, const protocol::SaveAttachment& r) -> Result<std::string> {
+  registry.on_attachment_name([this](db::OpenVault& vault, const protocol::SaveAttachment& r) -> Result<std::string> {
     EXPECT_FALSE(state.try_lock().has_value()) << "read under the lock";
     if (r.id == "missing") return fail("Вложение не найдено");
     return "photo-" + std::to_string(testing::fake_id(vault)) + ".png";
@@ -192,7 +191,6 @@ TEST_F(RouterTest, AutomaticLockOnlyWhileARequestIsPending) {
   request_lock();
   EXPECT_EQ(route(R"({"type":"lock","automatic":true})"), "true");
   EXPECT_EQ(testing::held_vault_id(state), 0);
-  EXPECT_EQ(drops, 1);
   EXPECT_FALSE(state.monitor().snapshot().has_value());
   EXPECT_EQ(desktop.events(), (std::vector<Event>{{"vault-locked", "null"}}));
 
@@ -217,7 +215,7 @@ TEST_F(RouterTest, CloseDropsTheVaultAndDestroysTheWindowAfterReleasingTheLock) 
   EXPECT_EQ(reply_text(own.route(close)), "true");
   EXPECT_EQ(checking.destroyed, 1);
   EXPECT_TRUE(checking.lock_free);
-  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(testing::held_vault_id(state), 0);
   EXPECT_FALSE(state.monitor().snapshot().has_value());
   EXPECT_TRUE(checking.events().empty());
   EXPECT_EQ(reply_text(own.route(close)), "true") << "a missing window is ignored";
@@ -227,7 +225,7 @@ TEST_F(RouterTest, CloseDropsTheVaultAndDestroysTheWindowAfterReleasingTheLock) 
 TEST_F(RouterTest, StateHandlersInstallAndReplaceTheVault) {
   registry.on_state<protocol::Unlock>([this](StateCall& call, protocol::Unlock& unlock) -> Reply {
     if (unlock.credential.view() != "right password") return fail("Неверный пароль или ключ. Возможно, хранилище повреждено.");
-    call.state.install_vault(testing::fake_vault(unlock.recovery ? 2 : 1, &drops));
+    call.state.install_vault(testing::fake_vault(unlock.recovery ? 2 : 1));
     call.state.monitor().mark_unlocked(15);
     return json::Value(true);
   });
@@ -238,7 +236,6 @@ TEST_F(RouterTest, StateHandlersInstallAndReplaceTheVault) {
   EXPECT_EQ(state.monitor().snapshot()->idle_minutes, 15u);
   EXPECT_EQ(route(R"({"type":"unlock","credential":"right password","recovery":true})"), "true");
   EXPECT_EQ(testing::held_vault_id(state), 2);
-  EXPECT_EQ(drops, 1) << "the vault held before is dropped";
 }
 
 TEST_F(RouterTest, BrokenLockRefusesEverythingButLockAndClose) {
@@ -258,7 +255,7 @@ TEST_F(RouterTest, BrokenLockRefusesEverythingButLockAndClose) {
   EXPECT_EQ(route(R"({"type":"lock","automatic":true})"), "false");
 
   EXPECT_EQ(route(R"({"type":"lock"})"), "true");
-  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(testing::held_vault_id(state), 0);
   EXPECT_FALSE(state.monitor().snapshot().has_value());
   EXPECT_EQ(desktop.events(), (std::vector<Event>{{"vault-locked", "null"}}));
   EXPECT_EQ(route(R"({"type":"close"})"), "true");

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -165,21 +166,14 @@ class FakeDesktop : public desktop::Desktop {
   std::atomic<bool> window_{true};
 };
 
-// An open vault stand-in: the router only moves it around and drops it.
-struct FakeVault {
-  int id;
-  std::atomic<int>* drops;
-};
-
-inline OpenVaultPtr fake_vault(int id, std::atomic<int>* drops = nullptr) {
-  return hold(reinterpret_cast<vault::OpenVault*>(new FakeVault{id, drops}), [](vault::OpenVault* p) {
-    auto* fake = reinterpret_cast<FakeVault*>(p);
-    if (fake->drops != nullptr) ++*fake->drops;
-    delete fake;
-  });
+// An open vault stand-in: the router only moves it around and drops it. It
+// has no connection and no key; its folder name carries `id`.
+inline OpenVaultPtr fake_vault(int id) {
+  return std::make_unique<db::OpenVault>(std::filesystem::path("fake-vault") / std::to_string(id),
+                                         db::Connection(), SecretBytes(), crypto::Manifest());
 }
 
-inline int fake_id(vault::OpenVault& vault) { return reinterpret_cast<FakeVault&>(vault).id; }
+inline int fake_id(db::OpenVault& vault) { return std::stoi(vault.vault_dir.filename().string()); }
 
 inline int held_vault_id(AppState& state) {
   StateLock lock = state.lock();

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "backup/restore.h"
+#include "db/open_vault.h"
 #include "files/id.h"
 #include "files/layout.h"
 #include "files/save_target.h"
 #include "vault/backup_archive.h"
 #include "vault/daily_backup.h"
-#include "vault/open_vault.h"
 
 namespace odl::backup {
 namespace {
@@ -48,7 +48,7 @@ Reply restore(StateCall& call, protocol::Restore& request) {
   }
   const fs::path target = *parent / files::restore_dir_name(files::new_uuid());
   {
-    Result<vault::OpenVault> restored = restore_backup(*call.chosen, target, request.credential.view(), request.recovery);
+    Result<db::OpenVault> restored = restore_backup(*call.chosen, target, request.credential.view(), request.recovery);
     request.credential.clear();
     if (!restored.ok()) return restored.failure();
   }  // the restored vault does not stay open

@@ -13,13 +13,13 @@
 #include <variant>
 #include <vector>
 
-#include "app/vault_status.h"
 #include "backup/consistency.h"
 #include "core/errors.h"
 #include "files/id.h"
 #include "files/layout.h"
 #include "files/rename.h"
 #include "files/temp.h"
+#include "files/vault_status.h"
 #include "journal/attachment_file.h"
 #include "journal/attachment_store.h"
 #include "journal/document.h"
@@ -107,7 +107,7 @@ Status unpack_archive(const fs::path& archive_path, const fs::path& staging) {
 
 // Every attachment row has its file, and the file opens under the staged
 // vault's key, read whole.
-Status check_attachment_files(vault::OpenVault& staged) {
+Status check_attachment_files(db::OpenVault& staged) {
   std::vector<std::string> ids;
   {
     ODL_ASSIGN_OR_RETURN(db::Statement rows, staged.connection.prepare("SELECT id FROM attachments"));
@@ -129,7 +129,7 @@ Status check_attachment_files(vault::OpenVault& staged) {
 }
 
 // Every entry document is a valid document whose attachments have their rows.
-Status check_entry_documents(vault::OpenVault& staged) {
+Status check_entry_documents(db::OpenVault& staged) {
   ODL_ASSIGN_OR_RETURN(db::Statement rows, staged.connection.prepare("SELECT document FROM entries"));
   for (;;) {
     ODL_ASSIGN_OR_RETURN(const bool row, rows.step());
@@ -146,7 +146,7 @@ Status check_entry_documents(vault::OpenVault& staged) {
 }
 
 // Steps 6 to 9: the staged vault from the file level up to the planner.
-Status verify_staged_vault(vault::OpenVault& staged) {
+Status verify_staged_vault(db::OpenVault& staged) {
   ODL_ASSIGN_OR_RETURN(const std::string verdict, vault::check_sqlite_integrity(staged.connection));
   if (verdict != "ok") return text(kDamagedDatabaseText);
   ODL_TRY(check_attachment_files(staged));
@@ -185,7 +185,7 @@ Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name
   return ok_status();
 }
 
-Result<vault::OpenVault> restore_backup(const fs::path& archive, const fs::path& target, std::string_view credential,
+Result<db::OpenVault> restore_backup(const fs::path& archive, const fs::path& target, std::string_view credential,
                                         bool recovery, const crypto::PasswordCost& cost) {
   struct stat info {};
   if (::lstat(target.c_str(), &info) == 0) return text(kRestoreFolderTakenText);
@@ -198,7 +198,7 @@ Result<vault::OpenVault> restore_backup(const fs::path& archive, const fs::path&
     ODL_TRY(files::create_folders(files::attachments_dir(staging.path())));
     ODL_TRY(unpack_archive(archive, staging.path()));
     {
-      ODL_ASSIGN_OR_RETURN(vault::OpenVault staged, vault::unlock_vault(staging.path(), credential, recovery, cost));
+      ODL_ASSIGN_OR_RETURN(db::OpenVault staged, vault::unlock_vault(staging.path(), credential, recovery, cost));
       ODL_TRY(verify_staged_vault(staged));
     }  // the staged vault is closed and its key wiped here
     ODL_TRY(files::replace_file_with_retry(staging.path(), target));
@@ -210,10 +210,10 @@ Result<vault::OpenVault> restore_backup(const fs::path& archive, const fs::path&
 Status swap_in_restored_vault(const fs::path& vault_dir, const fs::path& restored, std::int64_t now_ms) {
   ODL_ASSIGN_OR_RETURN(const fs::path parent, files::parent_folder(vault_dir));
   const fs::path previous = parent / files::previous_dir_name(now_ms);
-  const bool had_vault = app::vault_status(vault_dir);
+  const bool had_vault = files::vault_status(vault_dir);
   if (had_vault && !files::replace_file_with_retry(vault_dir, previous).ok()) return text(kMoveAsideText);
   if (!files::replace_file_with_retry(restored, vault_dir).ok()) {
-    if (app::vault_status(previous)) (void)files::replace_file_with_retry(previous, vault_dir);
+    if (files::vault_status(previous)) (void)files::replace_file_with_retry(previous, vault_dir);
     return text(kRestoreUnfinishedText);
   }
   return ok_status();

@@ -12,8 +12,8 @@
 
 #include "core/result.h"
 #include "crypto/keys.h"
+#include "db/open_vault.h"
 #include "vault/archive_budget.h"
-#include "vault/open_vault.h"
 #include "vault/zip_input.h"
 
 namespace odl::backup {
@@ -64,7 +64,7 @@ Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name
 // check_database_consistency. On every failure before the final unlock the
 // staging folder is removed and nothing is at `target`; a failure of the
 // final unlock leaves the verified folder at `target`.
-Result<vault::OpenVault> restore_backup(const std::filesystem::path& archive, const std::filesystem::path& target,
+Result<db::OpenVault> restore_backup(const std::filesystem::path& archive, const std::filesystem::path& target,
                                         std::string_view credential, bool recovery,
                                         const crypto::PasswordCost& cost = crypto::kPasswordCost);
 

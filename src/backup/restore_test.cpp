@@ -77,9 +77,9 @@ class Restore : public ::testing::Test {
   fs::path out() const { return folder_.path() / "out"; }
   fs::path target() const { return folder_.path() / "restore-target"; }
   fs::path genuine() const { return out() / "genuine.odlbackup"; }
-  vault::OpenVault& vault() { return created_.vault; }
+  db::OpenVault& vault() { return created_.vault; }
 
-  Result<vault::OpenVault> restore(const fs::path& archive, std::string_view credential = kPassword) {
+  Result<db::OpenVault> restore(const fs::path& archive, std::string_view credential = kPassword) {
     return restore_backup(archive, target(), credential, false, kQuickCost);
   }
   // Writes `entries` as an archive; its path.
@@ -101,7 +101,7 @@ class Restore : public ::testing::Test {
 };
 
 TEST_F(Restore, AGenuineArchiveComesBackVerifiedAndUnlocked) {
-  Result<vault::OpenVault> restored = restore(genuine());
+  Result<db::OpenVault> restored = restore(genuine());
   ASSERT_TRUE(restored.ok()) << restored.error();
   EXPECT_EQ(restored->vault_dir, target());
   EXPECT_EQ(names_in(app_data()), (std::vector<std::string>{"out", "restore-target", "vault"}));
@@ -133,7 +133,7 @@ TEST_F(Restore, ArchivesOfAnotherShapeRestoreAlike) {
            {"made on DOS", hostile(made_on_dos, "dos")},
            {"reordered", hostile(reordered, "reordered")},
            {"daily", daily}}) {
-    Result<vault::OpenVault> restored = restore(archive);
+    Result<db::OpenVault> restored = restore(archive);
     EXPECT_EQ(text_of(restored), "ok") << name;
     if (restored.ok()) {
       EXPECT_TRUE(journal::read_attachment(*restored, attachment_id_).ok()) << name;

@@ -6,18 +6,18 @@
 
 #include "core/errors.h"
 #include "db/connection.h"
+#include "db/open_vault.h"
 #include "files/id.h"
 #include "journal/attachment_file.h"
 #include "journal/attachment_source.h"
 #include "journal/pasted_image.h"
-#include "vault/open_vault.h"
 
 namespace odl::journal {
 namespace {
 
 // Inserts the row of `attachment`, whose file is in place; when that fails
 // the file goes too.
-Result<Attachment> insert_row(vault::OpenVault& vault, Attachment attachment) {
+Result<Attachment> insert_row(db::OpenVault& vault, Attachment attachment) {
   Result<db::Statement> statement =
       vault.connection.cached("INSERT INTO attachments(id,name,mime,size) VALUES(?,?,?,?)");
   const bool inserted = statement.ok() && statement->bind_text(1, attachment.id).ok() &&
@@ -34,7 +34,7 @@ Result<Attachment> insert_row(vault::OpenVault& vault, Attachment attachment) {
 
 }  // namespace
 
-Result<Attachment> load_attachment_row(vault::OpenVault& vault, std::string_view id) {
+Result<Attachment> load_attachment_row(db::OpenVault& vault, std::string_view id) {
   ODL_TRY(files::validate_id(id));
   ODL_ASSIGN_OR_RETURN(db::Statement row,
                        vault.connection.cached("SELECT id,name,mime,size FROM attachments WHERE id=?"));
@@ -50,23 +50,23 @@ Result<Attachment> load_attachment_row(vault::OpenVault& vault, std::string_view
                     static_cast<std::uint64_t>(size)};
 }
 
-Result<Attachment> add_attachment_from_path(vault::OpenVault& vault, const std::filesystem::path& path) {
+Result<Attachment> add_attachment_from_path(db::OpenVault& vault, const std::filesystem::path& path) {
   ODL_ASSIGN_OR_RETURN(Attachment stored,
                        store_attachment_from_path(vault.vault_dir, vault.master_key, path));
   return insert_row(vault, std::move(stored));
 }
 
-Result<Attachment> add_pasted_image(vault::OpenVault& vault, std::span<const std::uint8_t> bytes) {
+Result<Attachment> add_pasted_image(db::OpenVault& vault, std::span<const std::uint8_t> bytes) {
   ODL_ASSIGN_OR_RETURN(Attachment stored, store_pasted_image(vault.vault_dir, vault.master_key, bytes));
   return insert_row(vault, std::move(stored));
 }
 
-Result<SecretBytes> read_attachment(vault::OpenVault& vault, std::string_view id) {
+Result<SecretBytes> read_attachment(db::OpenVault& vault, std::string_view id) {
   ODL_ASSIGN_OR_RETURN(const Attachment row, load_attachment_row(vault, id));
   return read_attachment_file(vault.vault_dir, vault.master_key, row.id, row.size);
 }
 
-Status save_attachment_copy(vault::OpenVault& vault, std::string_view id,
+Status save_attachment_copy(db::OpenVault& vault, std::string_view id,
                             const std::filesystem::path& destination) {
   ODL_ASSIGN_OR_RETURN(const Attachment row, load_attachment_row(vault, id));
   return copy_attachment_file(vault.vault_dir, vault.master_key, row.id, row.size, destination);

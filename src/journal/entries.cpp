@@ -7,13 +7,13 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "core/utc_time.h"
+#include "db/open_vault.h"
 #include "files/id.h"
 #include "journal/attachment_store.h"
 #include "journal/document.h"
 #include "journal/search_query.h"
 #include "json/json.h"
 #include "task_links/task_links.h"
-#include "vault/open_vault.h"
 
 namespace odl::journal {
 namespace {
@@ -104,7 +104,7 @@ Status check_revision(db::Connection& connection, std::string_view id, std::int6
 // learnt once per open vault. Every row this journal writes is; a database
 // whose rows were numbered by another tool is served by `id` instead, with
 // the same answers. A check that cannot run counts as numbered apart.
-bool text_rows_by_rowid(vault::OpenVault& vault) {
+bool text_rows_by_rowid(db::OpenVault& vault) {
   if (!vault.entry_text_rows_by_rowid) {
     Result<bool> apart = [&]() -> Result<bool> {
       ODL_ASSIGN_OR_RETURN(db::Statement check, vault.connection.prepare(kFtsRowsApartSql));
@@ -146,7 +146,7 @@ Result<WrittenRow> write_entry_row(db::Connection& connection, const protocol::S
   return row;
 }
 
-Status write_text_row(vault::OpenVault& vault, std::int64_t rowid, const protocol::SaveEntry& entry,
+Status write_text_row(db::OpenVault& vault, std::int64_t rowid, const protocol::SaveEntry& entry,
                       std::string_view plain_text) {
   db::Connection& connection = vault.connection;
   const bool by_rowid = text_rows_by_rowid(vault);
@@ -233,7 +233,7 @@ json::Value serialize_entry_summary(std::vector<EntrySummary> summaries) {
   return json::Value(std::move(array));
 }
 
-Result<Entry> upsert_entry(vault::OpenVault& vault, protocol::SaveEntry entry) {
+Result<Entry> upsert_entry(db::OpenVault& vault, protocol::SaveEntry entry) {
   ODL_TRY(files::validate_id(entry.id));
   if (!parse_calendar_date(entry.date)) return error_from_text(kBadDateText);
   if (text::count_scalar_values(entry.title) > kMaxTitleLength) return error_from_text(kLongTitleText);
@@ -274,14 +274,14 @@ Result<Entry> upsert_entry(vault::OpenVault& vault, protocol::SaveEntry entry) {
   return saved;
 }
 
-Result<Entry> save_entry_transaction(vault::OpenVault& vault, protocol::SaveEntry entry) {
+Result<Entry> save_entry_transaction(db::OpenVault& vault, protocol::SaveEntry entry) {
   ODL_ASSIGN_OR_RETURN(db::Transaction transaction, db::Transaction::begin(vault.connection));
   ODL_ASSIGN_OR_RETURN(Entry saved, upsert_entry(vault, std::move(entry)));
   ODL_TRY(transaction.commit());  // a failed commit is rolled back when `transaction` drops
   return saved;
 }
 
-Result<Entry> get_entry(vault::OpenVault& vault, std::string_view id) {
+Result<Entry> get_entry(db::OpenVault& vault, std::string_view id) {
   ODL_TRY(files::validate_id(id));
   Result<Entry> entry = [&]() -> Result<Entry> {
     ODL_ASSIGN_OR_RETURN(db::Statement row, vault.connection.cached(kGetSql));
@@ -295,7 +295,7 @@ Result<Entry> get_entry(vault::OpenVault& vault, std::string_view id) {
   return entry;
 }
 
-Result<std::vector<EntrySummary>> list_entries(vault::OpenVault& vault, std::string_view query,
+Result<std::vector<EntrySummary>> list_entries(db::OpenVault& vault, std::string_view query,
                                                std::string_view filter, std::string_view date,
                                                std::uint32_t offset) {
   if (query.size() > kMaxSearchQueryBytes || (!date.empty() && !parse_calendar_date(date))) {
@@ -326,7 +326,7 @@ Result<std::vector<EntrySummary>> list_entries(vault::OpenVault& vault, std::str
   return listed;
 }
 
-Result<std::int64_t> toggle_entry_flag(vault::OpenVault& vault, std::string_view id,
+Result<std::int64_t> toggle_entry_flag(db::OpenVault& vault, std::string_view id,
                                        std::string_view field, bool value) {
   ODL_TRY(files::validate_id(id));
   std::string_view sql;

@@ -13,7 +13,7 @@
 #include "json/value.h"
 #include "protocol/save_entry.h"
 
-namespace odl::vault {
+namespace odl::db {
 struct OpenVault;
 }
 
@@ -64,15 +64,15 @@ json::Value serialize_entry_summary(std::vector<EntrySummary> summaries);
 // trash, or a revision other than 0 for a new entry), then the storage text
 // and the texts of the task links. The document is checked and written out
 // once, and moved into the answer.
-Result<Entry> upsert_entry(vault::OpenVault& vault, protocol::SaveEntry entry);
+Result<Entry> upsert_entry(db::OpenVault& vault, protocol::SaveEntry entry);
 
 // upsert_entry in a transaction of its own: all of the save, or nothing.
-Result<Entry> save_entry_transaction(vault::OpenVault& vault, protocol::SaveEntry entry);
+Result<Entry> save_entry_transaction(db::OpenVault& vault, protocol::SaveEntry entry);
 
 // The stored entry `id` (trash included). Texts: "Неверный идентификатор";
 // the storage text for a missing entry or any failure; the document's own
 // text when the stored document no longer passes the check.
-Result<Entry> get_entry(vault::OpenVault& vault, std::string_view id);
+Result<Entry> get_entry(db::OpenVault& vault, std::string_view id);
 
 // One page of at most 60 summaries, newest date first and, within a date,
 // the entry created last first, from `offset` on. `filter` "trash" lists the
@@ -81,7 +81,7 @@ Result<Entry> get_entry(vault::OpenVault& vault, std::string_view id);
 // searches titles and texts for every term as a word prefix. Texts:
 // "Неверные параметры поиска" (a query over 500 bytes, a date that does not
 // parse); the storage text.
-Result<std::vector<EntrySummary>> list_entries(vault::OpenVault& vault, std::string_view query,
+Result<std::vector<EntrySummary>> list_entries(db::OpenVault& vault, std::string_view query,
                                                std::string_view filter, std::string_view date,
                                                std::uint32_t offset);
 
@@ -89,7 +89,7 @@ Result<std::vector<EntrySummary>> list_entries(vault::OpenVault& vault, std::str
 // the new revision; no revision is compared. Texts: "Неверный
 // идентификатор", "Неверное действие", the storage text (also for an entry
 // that does not exist).
-Result<std::int64_t> toggle_entry_flag(vault::OpenVault& vault, std::string_view id,
+Result<std::int64_t> toggle_entry_flag(db::OpenVault& vault, std::string_view id,
                                        std::string_view field, bool value);
 
 }  // namespace odl::journal

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "db/open_vault.h"
 #include "db/test_util.h"
 #include "files/id.h"
 #include "journal/test_support.h"
-#include "vault/open_vault.h"
 
 namespace odl::journal {
 namespace {

@@ -13,12 +13,12 @@
 
 #include "crypto/encoding.h"
 #include "crypto/keys.h"
+#include "db/open_vault.h"
 #include "db/test_util.h"
 #include "files/id.h"
 #include "journal/entries.h"
 #include "journal/test_support.h"
 #include "vault/lifecycle.h"
-#include "vault/open_vault.h"
 
 namespace odl::journal {
 namespace {
@@ -30,7 +30,7 @@ using testing::TestFolder;
 
 // Runs `script` on the vault's database with the sqlcipher command line,
 // keyed as the journal keys it; the key goes through standard input.
-bool run_sqlcipher(const vault::OpenVault& vault, const std::string& script) {
+bool run_sqlcipher(const db::OpenVault& vault, const std::string& script) {
   const SecretBytes key = crypto::derive_database_key(vault.master_key);
   const SecretString hex = crypto::hex_encode({key.data(), key.size()});
   const std::string command = "sqlcipher -bail '" + (vault.vault_dir / "journal.db").string() + "' >/dev/null";
@@ -42,7 +42,7 @@ bool run_sqlcipher(const vault::OpenVault& vault, const std::string& script) {
   return ::pclose(pipe) == 0 && written;
 }
 
-std::vector<std::string> found(vault::OpenVault& vault, std::string_view query) {
+std::vector<std::string> found(db::OpenVault& vault, std::string_view query) {
   Result<std::vector<EntrySummary>> page = list_entries(vault, query, "all", "", 0);
   EXPECT_TRUE(page.ok()) << page.error();
   std::vector<std::string> ids;
@@ -53,7 +53,7 @@ std::vector<std::string> found(vault::OpenVault& vault, std::string_view query) 
   return ids;
 }
 
-std::int64_t save(vault::OpenVault& vault, const std::string& id, std::string_view text, std::int64_t revision,
+std::int64_t save(db::OpenVault& vault, const std::string& id, std::string_view text, std::int64_t revision,
                   const std::string& title) {
   Result<Entry> saved = save_entry_transaction(vault, save_entry(id, paragraph_doc(text), revision, title));
   EXPECT_TRUE(saved.ok()) << saved.error();
@@ -113,10 +113,10 @@ TEST(EntryTextRows, RowsNumberedApartAnswerAndSaveAsTheLayoutSays) {
       }
       ASSERT_TRUE(run_sqlcipher(created.vault, renumbering.script));
     }
-    Result<vault::OpenVault> opened =
+    Result<db::OpenVault> opened =
         vault::unlock_vault(folder.path() / "vault", vault::testing::kPassword, false, vault::testing::kQuickCost);
     ASSERT_TRUE(opened.ok()) << opened.error();
-    vault::OpenVault& vault = *opened;
+    db::OpenVault& vault = *opened;
 
     EXPECT_EQ(found(vault, "общее"), (Ids{"A", "B", "C"}));
     EXPECT_EQ(found(vault, "Afirst"), (Ids{"A"}));

@@ -6,12 +6,12 @@
 #include "core/secret.h"
 #include "core/text.h"
 #include "crypto/encoding.h"
+#include "db/open_vault.h"
 #include "files/layout.h"
 #include "journal/attachment_store.h"
 #include "journal/entries.h"
 #include "journal/html_export.h"
 #include "journal/pasted_image.h"
-#include "vault/open_vault.h"
 
 namespace odl::journal {
 namespace {
@@ -92,7 +92,7 @@ void register_journal_handlers(app::Registry& registry) {
   registry.on_vault<protocol::SaveAttachment>(save_copy);
   registry.on_vault<protocol::Export>(export_html);
   registry.on_attachment_name(
-      [](vault::OpenVault& vault, const protocol::SaveAttachment& request) -> Result<std::string> {
+      [](db::OpenVault& vault, const protocol::SaveAttachment& request) -> Result<std::string> {
         ODL_ASSIGN_OR_RETURN(Attachment row, load_attachment_row(vault, request.id));
         return std::move(row.name);
       });

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "db/open_vault.h"
 #include "files/id.h"
 #include "files/rename.h"
 #include "files/save_target.h"
@@ -15,7 +16,6 @@
 #include "journal/attachment_store.h"
 #include "journal/document.h"
 #include "journal/entries.h"
-#include "vault/open_vault.h"
 
 namespace odl::journal {
 namespace fs = std::filesystem;
@@ -166,7 +166,7 @@ std::string image_figure(const json::Value& node, const std::string& file, const
   return html;
 }
 
-Result<std::string> render_attachment(const json::Value& node, std::string_view type, vault::OpenVault& vault,
+Result<std::string> render_attachment(const json::Value& node, std::string_view type, db::OpenVault& vault,
                                       const fs::path& assets) {
   const json::Value* id = attr(node, "attachmentId");
   if (id == nullptr || !id->is_string()) return fail(std::string(kBadAttachmentText));
@@ -209,7 +209,7 @@ std::string escape_html(std::string_view text) {
   return out;
 }
 
-Result<std::string> render_document_html(const json::Value& node, vault::OpenVault& vault,
+Result<std::string> render_document_html(const json::Value& node, db::OpenVault& vault,
                                          const fs::path& assets) {
   const std::string_view type = string_or_empty(member(node, "type"));
   if (type == "text") return render_text(node);
@@ -241,7 +241,7 @@ Result<std::string> render_document_html(const json::Value& node, vault::OpenVau
   return "<" + std::string(tag) + ">" + prefix + children + "</" + std::string(tag) + ">";
 }
 
-Result<fs::path> export_entry_html(vault::OpenVault& vault, std::string_view id, const fs::path& folder) {
+Result<fs::path> export_entry_html(db::OpenVault& vault, std::string_view id, const fs::path& folder) {
   ODL_ASSIGN_OR_RETURN(const Entry entry, get_entry(vault, id));
   const fs::path target = folder / ("odl-" + entry.date + "-" + files::new_uuid());
   std::error_code error;

@@ -12,7 +12,7 @@
 #include "core/result.h"
 #include "json/value.h"
 
-namespace odl::vault {
+namespace odl::db {
 struct OpenVault;
 }
 
@@ -29,7 +29,7 @@ std::string escape_html(std::string_view text);
 // type ("jpg", "webp", "png", "gif", otherwise "bin") as it is met. Texts:
 // "Неверное вложение", "Неверный цвет маркера", "Неверная дата
 // разделителя", "Неизвестный блок", and those of the attachment copy.
-Result<std::string> render_document_html(const json::Value& node, vault::OpenVault& vault,
+Result<std::string> render_document_html(const json::Value& node, db::OpenVault& vault,
                                          const std::filesystem::path& assets);
 
 // Writes entry `id` into a new folder "odl-" + its date + "-" + a fresh UUID
@@ -40,7 +40,7 @@ Result<std::string> render_document_html(const json::Value& node, vault::OpenVau
 // input/output text when `folder` lies inside the vault; "Не удалось создать
 // папку вложений"; those of the rendering, of writing the page and of the
 // move.
-Result<std::filesystem::path> export_entry_html(vault::OpenVault& vault, std::string_view id,
+Result<std::filesystem::path> export_entry_html(db::OpenVault& vault, std::string_view id,
                                                 const std::filesystem::path& folder);
 
 }  // namespace odl::journal

@@ -9,12 +9,12 @@
 #include <regex>
 #include <string>
 
+#include "db/open_vault.h"
 #include "files/id.h"
 #include "files/layout.h"
 #include "journal/attachment_store.h"
 #include "journal/entries.h"
 #include "journal/test_support.h"
-#include "vault/open_vault.h"
 
 namespace odl::journal {
 namespace {

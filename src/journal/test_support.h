@@ -25,8 +25,8 @@ using vault::testing::text_of;
 class TestVault {
  public:
   TestVault() : created_(vault::testing::new_vault(folder_.path() / "vault")) {}
-  vault::OpenVault& operator*() { return created_.vault; }
-  vault::OpenVault* operator->() { return &created_.vault; }
+  db::OpenVault& operator*() { return created_.vault; }
+  db::OpenVault* operator->() { return &created_.vault; }
   const std::filesystem::path& folder() const { return folder_.path(); }
 
  private:

@@ -6,13 +6,13 @@
 
 #include "core/text.h"
 #include "core/utc_time.h"
+#include "db/open_vault.h"
 #include "db/schema_steps.h"
 #include "files/id.h"
 #include "planner/assignees.h"
 #include "planner/draft_validation.h"
 #include "planner/planner_state.h"
 #include "planner/task_rows.h"
-#include "vault/open_vault.h"
 
 namespace odl::planner {
 namespace {
@@ -38,7 +38,7 @@ Status check_stage_list(const std::vector<Stage>& stages) {
 
 }  // namespace
 
-Status apply_save(vault::OpenVault& vault, PlannerState& after, Draft draft) {
+Status apply_save(db::OpenVault& vault, PlannerState& after, Draft draft) {
   ODL_TRY(validate_task_draft(vault, draft, true));
   const Task* stored = find_task(after.tasks, draft.id);
   ODL_TRY(

@@ -11,7 +11,7 @@
 #include "db/connection.h"
 #include "planner/records.h"
 
-namespace odl::vault {
+namespace odl::db {
 struct OpenVault;
 }
 
@@ -34,7 +34,7 @@ inline constexpr std::size_t kMaxStageTitleLength = 100;  // scalar values, as s
 // takes the trimmed title, description, dates and assignee and is touched;
 // a new one (revision 0, else "Задача не найдена") is appended at the end
 // of the active inbox with revision 1.
-Status apply_save(vault::OpenVault& vault, PlannerState& after, Draft draft);
+Status apply_save(db::OpenVault& vault, PlannerState& after, Draft draft);
 
 // Move: the task (at the named revision, active) goes to `stage` in front
 // of `before` (an active task there) or at the end; the active tasks of

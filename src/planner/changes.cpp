@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "db/open_vault.h"
 #include "db/schema_steps.h"
 #include "planner/change_actions.h"
 #include "planner/draft_storage.h"
@@ -15,7 +16,6 @@
 #include "planner/planner_state.h"
 #include "planner/task_rows.h"
 #include "planner/task_writes.h"
-#include "vault/open_vault.h"
 
 namespace odl::planner {
 namespace {
@@ -27,7 +27,7 @@ using Change = protocol::planner::Change;
 // description (none for a new one), the moved or flagged task without it,
 // or every task for a stage change. The draft action stores its draft here
 // and loads nothing.
-Result<std::vector<Task>> load_touched_tasks(vault::OpenVault& vault, const Change& change) {
+Result<std::vector<Task>> load_touched_tasks(db::OpenVault& vault, const Change& change) {
   db::Connection& connection = vault.connection;
   std::vector<Task> tasks;
   if (const auto* save = std::get_if<change::Save>(&change)) {
@@ -55,7 +55,7 @@ Result<std::vector<Task>> load_touched_tasks(vault::OpenVault& vault, const Chan
   return tasks;
 }
 
-Status apply_change(vault::OpenVault& vault, PlannerState& before, PlannerState& after, Change&& change) {
+Status apply_change(db::OpenVault& vault, PlannerState& before, PlannerState& after, Change&& change) {
   if (auto* save = std::get_if<change::Save>(&change)) return apply_save(vault, after, std::move(save->draft));
   if (const auto* move = std::get_if<change::Move>(&change)) return apply_move(vault.connection, before, after, *move);
   if (const auto* flag = std::get_if<change::Flag>(&change)) return apply_flag(after, *flag);
@@ -95,7 +95,7 @@ Status clear_saved_draft(db::Connection& connection, const std::string& task_id)
 
 }  // namespace
 
-Result<json::Value> apply_planner_change(vault::OpenVault& vault, Change change) {
+Result<json::Value> apply_planner_change(db::OpenVault& vault, Change change) {
   db::Connection& connection = vault.connection;
   const bool stage_settings = std::holds_alternative<change::Stages>(change);
   std::optional<std::string> saved_id;

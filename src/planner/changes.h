@@ -11,7 +11,7 @@
 #include "json/value.h"
 #include "planner/records.h"
 
-namespace odl::vault {
+namespace odl::db {
 struct OpenVault;
 }
 
@@ -23,6 +23,6 @@ namespace odl::planner {
 // and of every service pass on; the transaction, the existence test of a
 // save, the draft and stage writes, the board revision and the draft
 // clearing fail with "Не удалось сохранить Планер".
-Result<json::Value> apply_planner_change(vault::OpenVault& vault, protocol::planner::Change change);
+Result<json::Value> apply_planner_change(db::OpenVault& vault, protocol::planner::Change change);
 
 }  // namespace odl::planner

@@ -1,9 +1,9 @@
 #include "planner/draft_storage.h"
 
+#include "db/open_vault.h"
 #include "db/schema_steps.h"
 #include "json/json.h"
 #include "planner/draft_validation.h"
-#include "vault/open_vault.h"
 
 namespace odl::planner {
 
@@ -22,7 +22,7 @@ Status save_planner_draft(db::Connection& connection, const std::optional<std::s
   return ok_status();
 }
 
-Status save_planner_draft_transaction(vault::OpenVault& vault, const std::optional<Draft>& draft) {
+Status save_planner_draft_transaction(db::OpenVault& vault, const std::optional<Draft>& draft) {
   using db::kPlannerStorageText;
   ODL_ASSIGN_OR_RETURN(db::Transaction transaction,
                        db::relabel(db::Transaction::begin(vault.connection), kPlannerStorageText));

@@ -10,7 +10,7 @@
 #include "db/connection.h"
 #include "planner/records.h"
 
-namespace odl::vault {
+namespace odl::db {
 struct OpenVault;
 }
 
@@ -31,6 +31,6 @@ Status save_planner_draft(db::Connection& connection, const std::optional<std::s
 // stored one whole; none clears it. The board revision, the tasks and their
 // history stay as they are. Storage failures: "Не удалось сохранить
 // Планер". A failed request changes nothing.
-Status save_planner_draft_transaction(vault::OpenVault& vault, const std::optional<Draft>& draft);
+Status save_planner_draft_transaction(db::OpenVault& vault, const std::optional<Draft>& draft);
 
 }  // namespace odl::planner

@@ -4,12 +4,12 @@
 
 #include "core/calendar_date.h"
 #include "core/text.h"
+#include "db/open_vault.h"
 #include "files/id.h"
 #include "journal/attachment_store.h"
 #include "journal/document.h"
 #include "planner/assignees.h"
 #include "task_links/task_link_marks.h"
-#include "vault/open_vault.h"
 
 namespace odl::planner {
 
@@ -26,7 +26,7 @@ bool start_after_deadline(const std::optional<std::string>& start_date,
   return start_date && deadline && *start_date > *deadline;
 }
 
-Status validate_task_draft(vault::OpenVault& vault, const Draft& draft, bool strict) {
+Status validate_task_draft(db::OpenVault& vault, const Draft& draft, bool strict) {
   ODL_ASSIGN_OR_RETURN(const task_links::FragmentIds fragments,
                        task_links::collect_fragment_ids(draft.document));
   if (!fragments.empty()) return fail(std::string(kLinksInTaskText));

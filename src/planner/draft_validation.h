@@ -9,7 +9,7 @@
 #include "core/result.h"
 #include "planner/records.h"
 
-namespace odl::vault {
+namespace odl::db {
 struct OpenVault;
 }
 
@@ -41,6 +41,6 @@ bool start_after_deadline(const std::optional<std::string>& start_date,
 // Дедлайна"); the document (validate_document's texts); each attachment it
 // names (load_attachment_row's texts). The lenient form (`strict` false)
 // guards the draft kept while the user is still typing.
-Status validate_task_draft(vault::OpenVault& vault, const Draft& draft, bool strict);
+Status validate_task_draft(db::OpenVault& vault, const Draft& draft, bool strict);
 
 }  // namespace odl::planner

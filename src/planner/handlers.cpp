@@ -1,8 +1,8 @@
 #include "planner/handlers.h"
 
+#include "db/open_vault.h"
 #include "planner/changes.h"
 #include "planner/draft_storage.h"
-#include "vault/open_vault.h"
 
 namespace odl::planner {
 namespace {

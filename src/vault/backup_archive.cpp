@@ -150,7 +150,7 @@ bool is_daily_backup(const fs::path& path) {
   return opened != nullptr && opened->comment() == kDailyTag;
 }
 
-Status write_backup_archive(OpenVault& vault, const fs::path& target, bool daily) {
+Status write_backup_archive(db::OpenVault& vault, const fs::path& target, bool daily) {
   ODL_ASSIGN_OR_RETURN(const fs::path app_data, files::parent_folder(vault.vault_dir));
   // Removed with the snapshot in it on every path.
   ODL_ASSIGN_OR_RETURN(const files::TempDir staging, map_temp_dir_error(files::TempDir::create_in(app_data)));

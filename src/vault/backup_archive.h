@@ -15,8 +15,8 @@
 #include <sys/types.h>
 
 #include "core/result.h"
+#include "db/open_vault.h"
 #include "vault/archive_budget.h"
-#include "vault/open_vault.h"
 #include "vault/zip_output.h"
 
 namespace odl::vault {
@@ -35,7 +35,7 @@ inline constexpr std::size_t kCopyBufferBytes = 8'192;
 // завершить резервную копию" when the finished archive cannot be moved to
 // `target`. On failure nothing is left at the target or in temporary
 // places, and whatever was at the target stays.
-Status write_backup_archive(OpenVault& vault, const std::filesystem::path& target, bool daily);
+Status write_backup_archive(db::OpenVault& vault, const std::filesystem::path& target, bool daily);
 
 // Whether `path` is a ZIP archive whose comment is exactly "odl/daily/v1".
 // False when it cannot be opened, is no regular file or no ZIP archive, or

@@ -36,7 +36,7 @@ class BackupArchive : public ::testing::Test {
   fs::path app_data() const { return folder_.path(); }
   fs::path vault_dir() const { return folder_.path() / "vault"; }
   fs::path out_dir() const { return folder_.path() / "out"; }
-  OpenVault& vault() { return created_.vault; }
+  db::OpenVault& vault() { return created_.vault; }
 
   void SetUp() override { fs::create_directory(out_dir()); }
 

@@ -71,13 +71,13 @@ Status prune_daily_backups(const fs::path& backups, const CalendarDate& today) {
   return ok_status();
 }
 
-Status run_daily_backup(OpenVault& vault) {
+Status run_daily_backup(db::OpenVault& vault) {
   const std::optional<CalendarDate> today = parse_calendar_date(desktop::local_date_today());
   if (!today) return io_error();
   return run_daily_backup(vault, *today);
 }
 
-Status run_daily_backup(OpenVault& vault, const CalendarDate& today) {
+Status run_daily_backup(db::OpenVault& vault, const CalendarDate& today) {
   ODL_ASSIGN_OR_RETURN(const fs::path backups, files::backups_dir(vault.vault_dir));
   ODL_TRY(files::create_folders(backups));
   const fs::path path = backups / files::daily_backup_name(format_calendar_date(today));

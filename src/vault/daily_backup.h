@@ -10,7 +10,7 @@
 
 #include "core/calendar_date.h"
 #include "core/result.h"
-#include "vault/open_vault.h"
+#include "db/open_vault.h"
 
 namespace odl::vault {
 
@@ -25,9 +25,9 @@ inline constexpr std::string_view kDailyPathTakenText =
 // is left alone. Other texts: the input/output text; those of
 // write_backup_archive; the input/output text when the pruning fails, which
 // leaves today's backup in place.
-Status run_daily_backup(OpenVault& vault);
+Status run_daily_backup(db::OpenVault& vault);
 // The same with `today` as the local date.
-Status run_daily_backup(OpenVault& vault, const CalendarDate& today);
+Status run_daily_backup(db::OpenVault& vault, const CalendarDate& today);
 
 // The daily backups in `backups` that retention may delete, sorted by full
 // path (oldest first): names exactly "daily-" + a date before `today` as

@@ -23,7 +23,7 @@ class DailyBackup : public ::testing::Test {
  protected:
   DailyBackup() : created_(new_vault(folder_.path() / "vault")) {}
 
-  OpenVault& vault() { return created_.vault; }
+  db::OpenVault& vault() { return created_.vault; }
   fs::path backups() const { return folder_.path() / "backups"; }
   Status run() { return run_daily_backup(vault(), kToday); }
 

@@ -41,7 +41,7 @@ Result<std::string> check_sqlite_integrity(db::Connection& connection) {
   return check.column_text(0);
 }
 
-Status write_database_snapshot(OpenVault& vault, const std::filesystem::path& path) {
+Status write_database_snapshot(db::OpenVault& vault, const std::filesystem::path& path) {
   ODL_ASSIGN_OR_RETURN(db::Connection snapshot,
                        db::open_database(path, vault.master_key, db::OpenMode::create));
   ODL_TRY(copy_pages(vault.connection, snapshot));

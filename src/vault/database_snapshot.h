@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/result.h"
-#include "vault/open_vault.h"
+#include "db/open_vault.h"
 
 namespace odl::vault {
 
@@ -20,7 +20,7 @@ inline constexpr int kSnapshotPagesPerStep = 128;
 // of open_database; the storage text when the backup cannot begin or fails
 // or the check cannot run; "Не удалось проверить снимок базы" when the check
 // answers anything but "ok".
-Status write_database_snapshot(OpenVault& vault, const std::filesystem::path& path);
+Status write_database_snapshot(db::OpenVault& vault, const std::filesystem::path& path);
 
 // The first row of "PRAGMA integrity_check". Failure: the storage text.
 Result<std::string> check_sqlite_integrity(db::Connection& connection);

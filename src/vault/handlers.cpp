@@ -1,12 +1,13 @@
 #include "vault/handlers.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "crypto/wrap.h"
+#include "db/open_vault.h"
 #include "vault/lifecycle.h"
-#include "vault/open_vault.h"
 #include "vault/recovery.h"
 #include "vault/settings.h"
 
@@ -28,7 +29,7 @@ Reply done(const Status& status) {
 
 // Work on a newly unlocked vault before the router keeps it; a failure fails
 // the unlock and drops the new vault. The planner's trash purge goes here.
-Status prepare_unlocked_vault(OpenVault&) { return ok_status(); }
+Status prepare_unlocked_vault(db::OpenVault&) { return ok_status(); }
 
 Reply create(StateCall& call, protocol::Create& request) {
   Result<CreatedVault> created = create_vault(call.state.vault_dir(), request.password.view());
@@ -36,20 +37,20 @@ Reply create(StateCall& call, protocol::Create& request) {
   if (!created.ok()) return created.failure();
   json::Value answer;
   answer.add("recoveryKey", secret_text(created->recovery_key));
-  call.state.install_vault(hold_open_vault(std::move(created->vault)));
+  call.state.install_vault(std::make_unique<db::OpenVault>(std::move(created->vault)));
   call.state.monitor().mark_unlocked(kDefaultIdleLockMinutes);
   return answer;
 }
 
 Reply unlock(StateCall& call, protocol::Unlock& request) {
-  Result<OpenVault> opened = unlock_vault(call.state.vault_dir(), request.credential.view(), request.recovery);
+  Result<db::OpenVault> opened = unlock_vault(call.state.vault_dir(), request.credential.view(), request.recovery);
   request.credential.clear();
   if (!opened.ok()) return opened.failure();
   // Until it is installed, a failure drops only the new vault.
   ODL_TRY(prepare_unlocked_vault(*opened));
   ODL_ASSIGN_OR_RETURN(const json::Value settings, read_preferences(*opened));
   const std::uint64_t minutes = idle_lock_minutes(settings);
-  call.state.install_vault(hold_open_vault(std::move(opened).value()));
+  call.state.install_vault(std::make_unique<db::OpenVault>(std::move(opened).value()));
   call.state.monitor().mark_unlocked(minutes);
   return json::Value(true);
 }

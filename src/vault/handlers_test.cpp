@@ -26,7 +26,7 @@ class VaultArms : public ::testing::Test {
   }
 
   // A vault made at the cheap cost, locked; `prepare` runs on it first.
-  void make_vault(const std::function<void(OpenVault&)>& prepare = {}) {
+  void make_vault(const std::function<void(db::OpenVault&)>& prepare = {}) {
     CreatedVault created = new_vault(state_.vault_dir());
     recovery_key_ = std::string(created.recovery_key.view());
     if (prepare) prepare(created.vault);
@@ -39,7 +39,7 @@ class VaultArms : public ::testing::Test {
   std::string unlock_by_key(std::string key) {
     return route(R"({"type":"unlock","credential":")" + key + R"(","recovery":true})");
   }
-  OpenVault* held() { return state_.lock().open_vault(); }
+  db::OpenVault* held() { return state_.lock().open_vault(); }
   std::optional<app::Activity> monitor() { return state_.monitor().snapshot(); }
 
   TestFolder folder_;
@@ -49,7 +49,7 @@ class VaultArms : public ::testing::Test {
   std::string recovery_key_;
 };
 
-void store_settings(OpenVault& vault, std::string_view text) {
+void store_settings(db::OpenVault& vault, std::string_view text) {
   Result<db::Statement> s = vault.connection.prepare("INSERT INTO settings(key,value) VALUES('preferences',?)");
   ASSERT_TRUE(s.ok() && s->bind_text(1, text).ok() && s->execute().ok());
 }
@@ -67,7 +67,7 @@ TEST_F(VaultArms, UnlockArmsTheMonitorWithTheStoredIdleMinutes) {
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(state_.vault_dir());
-    make_vault([&](OpenVault& vault) {
+    make_vault([&](db::OpenVault& vault) {
       if (!c.stored.empty()) store_settings(vault, c.stored);
     });
     EXPECT_EQ(unlock_by_key(recovery_key_), "true") << c.stored;
@@ -82,7 +82,7 @@ TEST_F(VaultArms, UnlockArmsTheMonitorWithTheStoredIdleMinutes) {
 TEST_F(VaultArms, FailedUnlockLeavesTheOpenVaultAndTheMonitorAsTheyWere) {
   make_vault();
   ASSERT_EQ(unlock_by_key(recovery_key_), "true");
-  OpenVault* first = held();
+  db::OpenVault* first = held();
   state_.monitor().with_activity(
       [](std::optional<app::Activity>& a) { a->lock_request.state = app::LockRequest::State::requested; });
   const std::optional<app::Activity> before = monitor();
@@ -99,7 +99,7 @@ TEST_F(VaultArms, FailedUnlockLeavesTheOpenVaultAndTheMonitorAsTheyWere) {
 
   // A new vault that opens but whose settings cannot be read is dropped too.
   {
-    Result<OpenVault> other = unlock_vault(state_.vault_dir(), recovery_key_, true);
+    Result<db::OpenVault> other = unlock_vault(state_.vault_dir(), recovery_key_, true);
     ASSERT_TRUE(other.ok());
     ASSERT_TRUE(other->connection.exec("ALTER TABLE settings RENAME TO settings_gone;").ok());
   }
@@ -113,7 +113,7 @@ TEST_F(VaultArms, UnlockReplacesAVaultThatIsStillOpen) {
   ASSERT_EQ(unlock_by_key(recovery_key_), "true");
   state_.monitor().with_activity(
       [](std::optional<app::Activity>& a) { a->lock_request.state = app::LockRequest::State::requested; });
-  OpenVault* first = held();
+  db::OpenVault* first = held();
 
   protocol::Request request = app::testing::request(
       R"({"type":"unlock","credential":")" + recovery_key_ + R"(","recovery":true})");
@@ -142,7 +142,7 @@ TEST_F(VaultArms, CreateInstallsTheNewVaultAndArmsThirtyMinutes) {
   EXPECT_EQ(monitor()->idle_minutes, 30u);
 
   // A second create finds the vault and changes nothing.
-  OpenVault* first = held();
+  db::OpenVault* first = held();
   EXPECT_EQ(route(R"({"type":"create","password":"1234567890"})"), "error: " + std::string(kVaultExistsText));
   EXPECT_EQ(held(), first);
 }

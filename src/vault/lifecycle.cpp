@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "app/vault_status.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "crypto/encoding.h"
@@ -17,6 +16,7 @@
 #include "files/layout.h"
 #include "files/rename.h"
 #include "files/temp.h"
+#include "files/vault_status.h"
 
 namespace odl::vault {
 namespace fs = std::filesystem;
@@ -64,7 +64,7 @@ bool is_long_enough(std::string_view password) {
 Result<CreatedVault> create_vault(const fs::path& vault_dir, std::string_view password,
                                   const crypto::PasswordCost& cost) {
   ODL_TRY(crypto::start_crypto());
-  if (app::vault_status(vault_dir)) return text(kVaultExistsText);
+  if (files::vault_status(vault_dir)) return text(kVaultExistsText);
   if (!is_long_enough(password)) return text(kShortPasswordText);
 
   SecretBytes master_key = crypto::random_secret(crypto::kKeySize);
@@ -103,11 +103,11 @@ Result<CreatedVault> create_vault(const fs::path& vault_dir, std::string_view pa
 
   ODL_ASSIGN_OR_RETURN(db::Connection connection,
                        db::open_database(files::database_file(vault_dir), master_key, db::OpenMode::existing));
-  return CreatedVault{OpenVault(vault_dir, std::move(connection), std::move(master_key), std::move(manifest)),
+  return CreatedVault{db::OpenVault(vault_dir, std::move(connection), std::move(master_key), std::move(manifest)),
                       std::move(recovery_text)};
 }
 
-Result<OpenVault> unlock_vault(const fs::path& vault_dir, std::string_view credential, bool recovery,
+Result<db::OpenVault> unlock_vault(const fs::path& vault_dir, std::string_view credential, bool recovery,
                                const crypto::PasswordCost& cost) {
   ODL_TRY(crypto::start_crypto());
   ODL_ASSIGN_OR_RETURN(crypto::Manifest manifest, crypto::read_vault_file(vault_dir));
@@ -115,12 +115,12 @@ Result<OpenVault> unlock_vault(const fs::path& vault_dir, std::string_view crede
   ODL_ASSIGN_OR_RETURN(db::Connection connection,
                        db::open_database(files::database_file(vault_dir), master_key, db::OpenMode::existing));
   // The key moves into the vault; no other copy is left.
-  OpenVault vault(vault_dir, std::move(connection), std::move(master_key), std::move(manifest));
+  db::OpenVault vault(vault_dir, std::move(connection), std::move(master_key), std::move(manifest));
   ODL_TRY(upgrade_schema(vault));  // a failure drops the vault
   return vault;
 }
 
-Status upgrade_schema(OpenVault& vault) {
+Status upgrade_schema(db::OpenVault& vault) {
   Result<std::int64_t> version = db::read_schema_version(vault.connection);
   if (!version.ok()) return storage_error();
   if (*version == db::kSchemaVersion) return ok_status();
@@ -128,13 +128,13 @@ Status upgrade_schema(OpenVault& vault) {
   return upgrade_legacy_schema(vault, *version);
 }
 
-Status upgrade_legacy_schema(OpenVault&, std::int64_t) {
+Status upgrade_legacy_schema(db::OpenVault&, std::int64_t) {
   // The migration backup and the steps from the older versions are not
   // built yet; until they are, such a vault is refused untouched.
   return storage_error();
 }
 
-Status change_password(OpenVault& vault, std::string_view password, const crypto::PasswordCost& cost) {
+Status change_password(db::OpenVault& vault, std::string_view password, const crypto::PasswordCost& cost) {
   crypto::Manifest changed = vault.manifest;
   if (!is_long_enough(password)) return text(kShortPasswordText);
   const SecretBytes salt = crypto::random_secret(crypto::kSaltSize);

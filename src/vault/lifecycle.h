@@ -16,7 +16,7 @@
 #include "core/result.h"
 #include "core/secret.h"
 #include "crypto/keys.h"
-#include "vault/open_vault.h"
+#include "db/open_vault.h"
 
 namespace odl::vault {
 
@@ -33,7 +33,7 @@ inline constexpr std::size_t kMinPasswordLength = 10;
 bool is_long_enough(std::string_view password);
 
 struct CreatedVault {
-  OpenVault vault;
+  db::OpenVault vault;
   SecretString recovery_key;  // the 71-character text, shown to the user once
 };
 
@@ -57,26 +57,26 @@ Result<CreatedVault> create_vault(const std::filesystem::path& vault_dir, std::s
 // so a wrong credential changes no file. Texts: those of reading the vault
 // file, unwrapping the master key and opening the database (the wrong-key
 // text among them), and of upgrade_schema.
-Result<OpenVault> unlock_vault(const std::filesystem::path& vault_dir, std::string_view credential,
+Result<db::OpenVault> unlock_vault(const std::filesystem::path& vault_dir, std::string_view credential,
                                bool recovery, const crypto::PasswordCost& cost = crypto::kPasswordCost);
 
 // Brings a freshly opened vault to the current schema version: the current
 // version opens unchanged; versions 1 to 8 go to upgrade_legacy_schema; any
 // other answers "Версия базы не поддерживается. Обновите приложение.".
-Status upgrade_schema(OpenVault& vault);
+Status upgrade_schema(db::OpenVault& vault);
 
 // The upgrade of a database written by an earlier version (1 to 8): a
 // verified migration backup, then the schema steps and the consistency
 // checks in one transaction. Not available yet: it refuses with the storage
 // text and changes nothing.
-Status upgrade_legacy_schema(OpenVault& vault, std::int64_t version);
+Status upgrade_legacy_schema(db::OpenVault& vault, std::int64_t version);
 
 // Seals the master key under a new password: a new salt, nonce and box in
 // vault.json; the recovery key keeps working and no other key changes. The
 // current password is not asked for. On failure the old vault.json, the old
 // password and `vault.manifest` stay. Texts: "Используйте пароль не короче
 // 10 символов", the key derivation's and write_file_atomically's.
-Status change_password(OpenVault& vault, std::string_view password,
+Status change_password(db::OpenVault& vault, std::string_view password,
                        const crypto::PasswordCost& cost = crypto::kPasswordCost);
 
 }  // namespace odl::vault

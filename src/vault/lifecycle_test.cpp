@@ -32,7 +32,7 @@ class VaultFolder : public ::testing::Test {
  protected:
   fs::path vault_dir() const { return folder_.path() / "vault"; }
 
-  Result<OpenVault> unlock(std::string_view credential, bool recovery = false) {
+  Result<db::OpenVault> unlock(std::string_view credential, bool recovery = false) {
     return unlock_vault(vault_dir(), credential, recovery, kQuickCost);
   }
   // Sets the stored schema version of the (locked) vault.
@@ -55,7 +55,7 @@ TEST_F(VaultFolder, CreateBuildsTheWholeVaultInPlaceAndOpensIt) {
   EXPECT_EQ(names_in(vault_dir()), (std::vector<std::string>{"files", "journal.db", "vault.json"}));
   EXPECT_TRUE(names_in(files::attachments_dir(vault_dir())).empty());
 
-  OpenVault& vault = created.vault;
+  db::OpenVault& vault = created.vault;
   EXPECT_EQ(vault.vault_dir, vault_dir());
   EXPECT_EQ(vault.master_key.size(), 32u);
   EXPECT_EQ(read_text(files::vault_file(vault_dir())), crypto::encode_vault_file(vault.manifest));
@@ -138,7 +138,7 @@ TEST_F(VaultFolder, UnlocksWithThePasswordOrAnyFormOfTheRecoveryKey) {
   CreatedVault created = new_vault(vault_dir());
   const crypto::Manifest manifest = created.vault.manifest;
   const std::string key(created.recovery_key.view());
-  { OpenVault closed = std::move(created.vault); }
+  { db::OpenVault closed = std::move(created.vault); }
 
   std::string upper = key;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -148,12 +148,12 @@ TEST_F(VaultFolder, UnlocksWithThePasswordOrAnyFormOfTheRecoveryKey) {
   std::erase(bare, '-');
   std::string spaced = "  " + key.substr(0, 35) + " \r\n\t" + key.substr(35) + "\n";
 
-  Result<OpenVault> by_password = unlock(kPassword);
+  Result<db::OpenVault> by_password = unlock(kPassword);
   ASSERT_TRUE(by_password.ok()) << by_password.error();
   EXPECT_EQ(by_password->manifest, manifest);
   EXPECT_EQ(by_password->vault_dir, vault_dir());
   for (const std::string& typed : {key, upper, lines, bare, spaced}) {
-    Result<OpenVault> opened = unlock(typed, true);
+    Result<db::OpenVault> opened = unlock(typed, true);
     EXPECT_TRUE(opened.ok()) << typed;
   }
 }
@@ -161,7 +161,7 @@ TEST_F(VaultFolder, UnlocksWithThePasswordOrAnyFormOfTheRecoveryKey) {
 TEST_F(VaultFolder, WrongCredentialsChangeNoFile) {
   CreatedVault created = new_vault(vault_dir());
   std::string key(created.recovery_key.view());
-  { OpenVault closed = std::move(created.vault); }
+  { db::OpenVault closed = std::move(created.vault); }
   const auto before = snapshot(folder_.path());
 
   std::string other_digit = key;
@@ -191,7 +191,7 @@ TEST_F(VaultFolder, UnlockCreatesNothingWhereTheVaultIsIncomplete) {
   EXPECT_FALSE(fs::exists(vault_dir()));
 
   CreatedVault created = new_vault(vault_dir());
-  { OpenVault closed = std::move(created.vault); }
+  { db::OpenVault closed = std::move(created.vault); }
   fs::remove(files::database_file(vault_dir()));
   EXPECT_EQ(text_of(unlock(kPassword)), kStorageText);
   EXPECT_FALSE(fs::exists(files::database_file(vault_dir())));
@@ -205,7 +205,7 @@ TEST_F(VaultFolder, UnlockCreatesNothingWhereTheVaultIsIncomplete) {
 TEST_F(VaultFolder, VaultFileOfAnotherVersionIsRefusedBeforeTheKeyIsDerived) {
   CreatedVault created = new_vault(vault_dir());
   crypto::Manifest manifest = created.vault.manifest;
-  { OpenVault closed = std::move(created.vault); }
+  { db::OpenVault closed = std::move(created.vault); }
   manifest.version = 2;
   write_text(files::vault_file(vault_dir()), crypto::encode_vault_file(manifest));
   // Argon2id could not even run at this cost.
@@ -216,7 +216,7 @@ TEST_F(VaultFolder, VaultFileOfAnotherVersionIsRefusedBeforeTheKeyIsDerived) {
 TEST_F(VaultFolder, OnlyTheCurrentSchemaVersionOpens) {
   CreatedVault created = new_vault(vault_dir());
   SecretBytes key(created.vault.master_key.data(), created.vault.master_key.size());
-  { OpenVault closed = std::move(created.vault); }
+  { db::OpenVault closed = std::move(created.vault); }
 
   const struct {
     int version;
@@ -251,7 +251,7 @@ TEST_F(VaultFolder, NewPasswordReplacesTheOldOneAndKeepsTheRecoveryKey) {
   EXPECT_NE(now.wrapped, old.wrapped);
   EXPECT_EQ(now.recovery_nonce, old.recovery_nonce);
   EXPECT_EQ(now.recovery_wrapped, old.recovery_wrapped);
-  { OpenVault closed = std::move(created.vault); }
+  { db::OpenVault closed = std::move(created.vault); }
 
   EXPECT_EQ(text_of(unlock(kPassword)), kWrongKey);
   EXPECT_TRUE(unlock("a new password").ok());
@@ -260,7 +260,7 @@ TEST_F(VaultFolder, NewPasswordReplacesTheOldOneAndKeepsTheRecoveryKey) {
 
 TEST_F(VaultFolder, RefusedOrFailedPasswordChangeKeepsTheOldPassword) {
   CreatedVault created = new_vault(vault_dir());
-  OpenVault& vault = created.vault;
+  db::OpenVault& vault = created.vault;
   const crypto::Manifest old = vault.manifest;
 
   EXPECT_EQ(text_of(change_password(vault, "short", kQuickCost)), kShortPasswordText);
@@ -275,7 +275,7 @@ TEST_F(VaultFolder, RefusedOrFailedPasswordChangeKeepsTheOldPassword) {
 
 TEST_F(VaultFolder, PendingRecoveryKeyIsReadUntilCleared) {
   CreatedVault created = new_vault(vault_dir());
-  OpenVault& vault = created.vault;
+  db::OpenVault& vault = created.vault;
   ASSERT_TRUE(read_pending_recovery(vault)->has_value());
   ASSERT_TRUE(clear_pending_recovery(vault).ok());
   Result<std::optional<SecretString>> after = read_pending_recovery(vault);

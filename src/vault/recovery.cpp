@@ -6,7 +6,7 @@
 
 namespace odl::vault {
 
-Result<std::optional<SecretString>> read_pending_recovery(OpenVault& vault) {
+Result<std::optional<SecretString>> read_pending_recovery(db::OpenVault& vault) {
   Result<db::Statement> statement =
       vault.connection.prepare("SELECT value FROM settings WHERE key='pending_recovery'");
   if (!statement.ok()) return storage_error();
@@ -18,7 +18,7 @@ Result<std::optional<SecretString>> read_pending_recovery(OpenVault& vault) {
   return std::optional<SecretString>(std::move(value).value());
 }
 
-Status clear_pending_recovery(OpenVault& vault) {
+Status clear_pending_recovery(db::OpenVault& vault) {
   if (!vault.connection.exec("DELETE FROM settings WHERE key='pending_recovery'").ok()) {
     return storage_error();
   }

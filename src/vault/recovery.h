@@ -9,15 +9,15 @@
 
 #include "core/result.h"
 #include "core/secret.h"
-#include "vault/open_vault.h"
+#include "db/open_vault.h"
 
 namespace odl::vault {
 
 // The waiting recovery-key text, or none when the row does not exist.
 // Failure: the storage text.
-Result<std::optional<SecretString>> read_pending_recovery(OpenVault& vault);
+Result<std::optional<SecretString>> read_pending_recovery(db::OpenVault& vault);
 
 // Deletes the row (a missing row is fine). Failure: the storage text.
-Status clear_pending_recovery(OpenVault& vault);
+Status clear_pending_recovery(db::OpenVault& vault);
 
 }  // namespace odl::vault

@@ -55,7 +55,7 @@ json::Value default_preferences() {
   return value;
 }
 
-Result<json::Value> read_preferences(OpenVault& vault) {
+Result<json::Value> read_preferences(db::OpenVault& vault) {
   Result<db::Statement> statement =
       vault.connection.prepare("SELECT value FROM settings WHERE key='preferences'");
   if (!statement.ok()) return storage_error();
@@ -69,7 +69,7 @@ Result<json::Value> read_preferences(OpenVault& vault) {
   return std::move(parsed).value();
 }
 
-Status save_preferences(OpenVault& vault, json::Value value) {
+Status save_preferences(db::OpenVault& vault, json::Value value) {
   json::sort_keys(value);
   const std::string text = json::write(value);
   if (text.size() > kMaxSettingsSize) return fail(std::string(kSettingsTooLargeText));
@@ -115,7 +115,7 @@ Status validate_settings(const json::Value& value) {
   return ok_status();
 }
 
-Status set_settings(OpenVault& vault, json::Value value, app::Monitor& monitor) {
+Status set_settings(db::OpenVault& vault, json::Value value, app::Monitor& monitor) {
   if (value.is_object() && !has_unknown_setting_key(value.as_object())) {
     keep_last_of_each_key(value.as_object());
   }
@@ -131,7 +131,7 @@ Status set_settings(OpenVault& vault, json::Value value, app::Monitor& monitor) 
   return ok_status();
 }
 
-Status mark_recovery_confirmed(OpenVault& vault) {
+Status mark_recovery_confirmed(db::OpenVault& vault) {
   ODL_ASSIGN_OR_RETURN(json::Value stored, read_preferences(vault));
   if (!stored.is_object()) stored = json::Value(json::Object());
   set_member(stored.as_object(), "recoveryConfirmed", true);

@@ -17,8 +17,8 @@
 
 #include "app/monitor.h"
 #include "core/result.h"
+#include "db/open_vault.h"
 #include "json/value.h"
-#include "vault/open_vault.h"
 
 namespace odl::vault {
 
@@ -36,12 +36,12 @@ json::Value default_preferences();
 
 // The stored value exactly as stored (of whatever JSON type), or the default
 // object while no row exists or its text is not JSON. Failure: the storage text.
-Result<json::Value> read_preferences(OpenVault& vault);
+Result<json::Value> read_preferences(db::OpenVault& vault);
 
 // Stores `value` as compact JSON with its keys in ascending order.
 // Texts: "Настройки слишком большие" over 4,096 bytes (nothing is written);
 // the storage text.
-Status save_preferences(OpenVault& vault, json::Value value);
+Status save_preferences(db::OpenVault& vault, json::Value value);
 
 // `idleLockMinutes` of an object when it is an integer from 0 to 240; 30 otherwise.
 std::uint64_t idle_lock_minutes(const json::Value& value);
@@ -60,10 +60,10 @@ Status validate_settings(const json::Value& value);
 // the idle-lock minutes of what is then stored to `monitor` (which restarts
 // the idle clock only when they change). A refused value writes nothing and
 // leaves the Monitor as it was.
-Status set_settings(OpenVault& vault, json::Value value, app::Monitor& monitor);
+Status set_settings(db::OpenVault& vault, json::Value value, app::Monitor& monitor);
 
 // Records that the user has confirmed the recovery key: `recoveryConfirmed`
 // true in the stored object (a stored value that is no object becomes one).
-Status mark_recovery_confirmed(OpenVault& vault);
+Status mark_recovery_confirmed(db::OpenVault& vault);
 
 }  // namespace odl::vault

@@ -47,7 +47,7 @@ class SettingsTest : public ::testing::Test {
 
   TestFolder folder_;
   CreatedVault created_;
-  OpenVault& vault_;
+  db::OpenVault& vault_;
   app::testing::FakeClock clock_;
   app::Monitor monitor_{clock_.clock()};
 };

@@ -1,10 +1,10 @@
-#include "vault/open_vault.h"
+#include "db/open_vault.h"
 
 #include <utility>
 
-namespace odl::vault {
+namespace odl::db {
 
-OpenVault::OpenVault(std::filesystem::path dir, db::Connection db, SecretBytes key,
+OpenVault::OpenVault(std::filesystem::path dir, Connection db, SecretBytes key,
                      crypto::Manifest file)
     : vault_dir(std::move(dir)), connection(std::move(db)), master_key(std::move(key)),
       manifest(std::move(file)) {}
@@ -18,8 +18,4 @@ OpenVault::~OpenVault() {
   manifest = crypto::Manifest();
 }
 
-app::OpenVaultPtr hold_open_vault(OpenVault vault) {
-  return app::hold(std::make_unique<OpenVault>(std::move(vault)));
-}
-
-}  // namespace odl::vault
+}  // namespace odl::db

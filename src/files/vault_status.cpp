@@ -1,8 +1,8 @@
-#include "app/vault_status.h"
+#include "files/vault_status.h"
 
 #include <system_error>
 
-namespace odl::app {
+namespace odl::files {
 
 bool vault_status(const std::filesystem::path& vault_dir) {
   std::error_code error;
@@ -10,4 +10,4 @@ bool vault_status(const std::filesystem::path& vault_dir) {
   return !error && std::filesystem::exists(status);
 }
 
-}  // namespace odl::app
+}  // namespace odl::files

@@ -2,23 +2,22 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 
-#include "app/app_state.h"
 #include "core/secret.h"
 #include "crypto/manifest.h"
 #include "db/connection.h"
 
-namespace odl::vault {
+namespace odl::db {
 
-// What an unlocked vault holds. Made by create_vault and unlock_vault; the
-// router keeps the one current OpenVault in the application state and lends
-// it to one handler at a time. Nothing else keeps a copy of the key or the
-// connection.
+// What an unlocked vault holds. Made by the vault area's create_vault and
+// unlock_vault; the router keeps the one current OpenVault in the application
+// state and lends it to one handler at a time. Nothing else keeps a copy of
+// the key or the connection. It lives here, below the app, so that the
+// application state can hold it by its own type.
 struct OpenVault {
   std::filesystem::path vault_dir;  // the folder it was opened from
-  db::Connection connection;        // keyed, to "journal.db" in that folder
+  Connection connection;            // keyed, to "journal.db" in that folder
   SecretBytes master_key;           // 32 bytes
   crypto::Manifest manifest;        // the vault file as last read or written
   // Whether every full-text row of an entry carries that entry's rowid, so
@@ -26,7 +25,7 @@ struct OpenVault {
   // first use (a database written by another tool may number them apart).
   std::optional<bool> entry_text_rows_by_rowid;
 
-  OpenVault(std::filesystem::path dir, db::Connection db, SecretBytes key, crypto::Manifest file);
+  OpenVault(std::filesystem::path dir, Connection db, SecretBytes key, crypto::Manifest file);
   OpenVault(OpenVault&&) noexcept = default;
   OpenVault& operator=(OpenVault&&) = delete;
   // Dropping, in this order: releases the folder, closes the connection
@@ -35,7 +34,4 @@ struct OpenVault {
   ~OpenVault();
 };
 
-// Hands the vault over to the application state.
-app::OpenVaultPtr hold_open_vault(OpenVault vault);
-
-}  // namespace odl::vault
+}  // namespace odl::db
