@@ -3,8 +3,8 @@
 // then reply). Its standard error is kept, so a test can show that nothing
 // was written there.
 //
-// A test target that includes this calls odl_uses_headless_host(<target>) in
-// its CMakeLists, which defines ODL_HEADLESS_BINARY.
+// The tests of this folder include it; their target is built after the host
+// and defines ODL_HEADLESS_BINARY, the host's path.
 #pragma once
 
 #include <fcntl.h>

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "json/json.h"
 #include "headless/test_host.h"
+#include "json/json.h"
 #include "vault/lifecycle.h"
 #include "vault/settings.h"
 #include "vault/test_support.h"
