@@ -10,7 +10,7 @@ namespace odl::handlers {
 
 app::Registry all() {
   app::Registry registry;
-  // Each area adds its handlers here as it lands.
+  // Every area that serves requests registers its handlers here.
   app::register_pdf_export(registry);
   vault::register_vault_handlers(registry);
   journal::register_journal_handlers(registry);

@@ -36,7 +36,8 @@
 
 namespace odl::protocol {
 
-// The variants, in table order (the order of the unknown-variant message).
+// One struct per request type, in the order of the Request variant below;
+// "unknown variant" messages list the type names in this order.
 struct BeginPdfExport {
   std::string name;
 };

@@ -148,7 +148,7 @@ constexpr std::string_view kEntry =
     R"({"id":"e","date":"2024-01-31","title":"T","document":{"type":"doc"},"revision":3})";
 constexpr std::string_view kDraft = R"({"id":"t","title":"T","document":null,"revision":0})";
 
-// Object and array form of every type, in table order.
+// Object and array form of every type, in the order of the Request variant.
 const VariantCase kVariantCases[] = {
     {"beginPdfExport", R"({"type":"beginPdfExport","name":"n"})", R"(["beginPdfExport","n"])"},
     {"printPdfExport", R"({"type":"printPdfExport","operation":"o"})", R"(["printPdfExport","o"])"},

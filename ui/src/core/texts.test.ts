@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { uiTexts } from "./texts";
 
-// Every key the page uses, in table order.
+// Every key the page uses, in the order texts.ts defines them.
 const tableKeys = [
   "pdfDownload", "pdfSaved", "pdfCancelled", "pdfNativeOnly", "theme", "themeDetail", "themeDark",
   "themeLight", "highlight", "highlightHint", "highlightColors", "highlightLavender",
