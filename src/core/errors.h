@@ -105,35 +105,9 @@ Result<T> map_io_value_error(RawResult<T> raw) { return detail::fold_raw(std::mo
 // Reading a file's or folder's metadata.
 template <class T>
 Result<T> map_metadata_error(RawResult<T> raw) { return detail::fold_raw(std::move(raw), io_error); }
-// Opening a folder for listing.
-template <class T>
-Result<T> map_read_dir_error(RawResult<T> raw) { return detail::fold_raw(std::move(raw), io_error); }
-// Reading one entry of a folder listing.
-template <class T>
-Result<T> map_dir_entry_error(RawResult<T> raw) { return detail::fold_raw(std::move(raw), io_error); }
 
-// The storage mappings: the value passes through; any failure becomes the
-// storage text.
-
-// A script of statements without results (schema scripts, PRAGMA lists).
-inline Status map_execute_batch_error(RawResult<void> raw) {
-  return detail::fold_raw(std::move(raw), storage_error);
-}
-// A query of at most one row whose absence is allowed (T is an optional).
-template <class T>
-Result<T> map_query_row_error(RawResult<T> raw) { return detail::fold_raw(std::move(raw), storage_error); }
-// Executing one statement with parameters: the number of rows changed.
-template <class T>
-Result<T> map_execute_error(RawResult<T> raw) { return detail::fold_raw(std::move(raw), storage_error); }
-// Preparing a statement.
-template <class T>
-Result<T> map_prepare_error(RawResult<T> raw) { return detail::fold_raw(std::move(raw), storage_error); }
-// Binding the parameters of a prepared statement and starting its rows.
-template <class T>
-Result<T> map_query_error(RawResult<T> raw) { return detail::fold_raw(std::move(raw), storage_error); }
-// Beginning a transaction.
-template <class T>
-Result<T> map_transaction_error(RawResult<T> raw) { return detail::fold_raw(std::move(raw), storage_error); }
+// Database failures take the storage text through storage_error() or
+// relabel(result, kStorageText) (core/result.h).
 
 // The wrong-key constructors; the lower-level failure that led to them is
 // discarded by the caller.

@@ -54,8 +54,6 @@ TEST(IoMappings, FoldEveryKindOfFailureIntoTheOneText) {
     EXPECT_EQ(map_temp_file_error(RawResult<int>(ec)).error(), kIoText);
     EXPECT_EQ(map_temp_dir_error(RawResult<int>(ec)).error(), kIoText);
     EXPECT_EQ(map_metadata_error(RawResult<int>(ec)).error(), kIoText);
-    EXPECT_EQ(map_read_dir_error(RawResult<int>(ec)).error(), kIoText);
-    EXPECT_EQ(map_dir_entry_error(RawResult<int>(ec)).error(), kIoText);
   }
 }
 
@@ -75,20 +73,16 @@ TEST(IoMappings, PassValuesThroughUnchanged) {
                    .ok());
 }
 
-TEST(StorageMappings, FoldFailuresAndPassValues) {
-  const std::error_code constraint(19, std::generic_category());
-  EXPECT_EQ(map_execute_batch_error(constraint).error(), kStorageText);
-  EXPECT_EQ(map_execute_error(RawResult<long long>(constraint)).error(), kStorageText);
-  EXPECT_EQ(map_prepare_error(RawResult<int>(constraint)).error(), kStorageText);
-  EXPECT_EQ(map_query_error(RawResult<int>(constraint)).error(), kStorageText);
-  EXPECT_EQ(map_transaction_error(RawResult<int>(constraint)).error(), kStorageText);
-  EXPECT_EQ(map_query_row_error(RawResult<std::optional<int>>(constraint)).error(), kStorageText);
+TEST(Relabel, ReplacesOnlyTheFailureText) {
+  Result<int> failed = relabel(Result<int>(fail("no such table: x")), kStorageText);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error(), kStorageText);
+  EXPECT_EQ(relabel(Status(fail("disk I/O error")), kStorageText).error(), kStorageText);
 
-  EXPECT_TRUE(map_execute_batch_error(RawResult<void>()).ok());
-  EXPECT_EQ(*map_execute_error(RawResult<long long>(3)), 3);
-  Result<std::optional<int>> none = map_query_row_error(RawResult(std::optional<int>()));
-  ASSERT_TRUE(none.ok());
-  EXPECT_FALSE(none->has_value());
+  Result<std::unique_ptr<int>> owned = relabel(Result(std::make_unique<int>(3)), kStorageText);
+  ASSERT_TRUE(owned.ok());
+  EXPECT_EQ(**owned, 3);
+  EXPECT_TRUE(relabel(ok_status(), kStorageText).ok());
 }
 
 TEST(WrongKey, ConstructorsCarryTheText) {

@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -63,6 +64,15 @@ class [[nodiscard]] Result<void> {
 using Status = Result<void>;
 
 inline Status ok_status() { return Status(); }
+
+// The same result with `text` in place of its failure text: a lower-level
+// failure told to the user as the failure of the operation it belongs to.
+//   ODL_ASSIGN_OR_RETURN(Statement s, relabel(connection.prepare(sql), kStorageText));
+template <class T>
+Result<T> relabel(Result<T> result, std::string_view text) {
+  if (result.ok()) return result;
+  return fail(std::string(text));
+}
 
 }  // namespace odl
 

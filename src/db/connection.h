@@ -22,13 +22,6 @@ struct sqlite3_stmt;
 
 namespace odl::db {
 
-// The same result with `text` in place of its failure text.
-template <class T>
-Result<T> relabel(Result<T> result, std::string_view text) {
-  if (result.ok()) return result;
-  return fail(std::string(text));
-}
-
 enum class OpenMode {
   create,    // a missing file is created (when the first page is written)
   existing,  // a missing file is a failure; nothing is created

@@ -178,9 +178,7 @@ Result<Entry> read_entry_row(db::Statement& row) {
   ODL_ASSIGN_OR_RETURN(entry.created_at, row.column_text(6));
   ODL_ASSIGN_OR_RETURN(entry.updated_at, row.column_text(7));
   ODL_ASSIGN_OR_RETURN(entry.revision, row.column_int64(8));
-  Result<json::Value> parsed = json::parse(document);
-  if (!parsed.ok()) return storage_error();
-  entry.document = std::move(parsed).value();
+  ODL_ASSIGN_OR_RETURN(entry.document, relabel(json::parse(document), kStorageText));
   entry.favorite = favorite != 0;
   entry.deleted = deleted != 0;
   return entry;
@@ -283,15 +281,14 @@ Result<Entry> save_entry_transaction(db::OpenVault& vault, protocol::SaveEntry e
 
 Result<Entry> get_entry(db::OpenVault& vault, std::string_view id) {
   ODL_TRY(files::validate_id(id));
-  Result<Entry> entry = [&]() -> Result<Entry> {
+  ODL_ASSIGN_OR_RETURN(Entry entry, relabel([&]() -> Result<Entry> {
     ODL_ASSIGN_OR_RETURN(db::Statement row, vault.connection.cached(kGetSql));
     ODL_TRY(row.bind_text(1, id));
     ODL_ASSIGN_OR_RETURN(const bool found, row.step());
     if (!found) return storage_error();
     return read_entry_row(row);
-  }();
-  if (!entry.ok()) return storage_error();
-  ODL_TRY(validate_document(entry->document));
+  }(), kStorageText));
+  ODL_TRY(validate_document(entry.document));
   return entry;
 }
 
@@ -303,7 +300,7 @@ Result<std::vector<EntrySummary>> list_entries(db::OpenVault& vault, std::string
   }
   ODL_ASSIGN_OR_RETURN(const std::string search, build_search_query(query));
 
-  Result<std::vector<EntrySummary>> listed = [&]() -> Result<std::vector<EntrySummary>> {
+  return relabel([&]() -> Result<std::vector<EntrySummary>> {
     ODL_ASSIGN_OR_RETURN(db::Statement rows,
                          vault.connection.cached(search.empty()              ? kListSql
                                                  : text_rows_by_rowid(vault) ? kSearchSql
@@ -321,9 +318,7 @@ Result<std::vector<EntrySummary>> list_entries(db::OpenVault& vault, std::string
       ODL_ASSIGN_OR_RETURN(EntrySummary summary, map_entry_summary_row(rows));
       summaries.push_back(std::move(summary));
     }
-  }();
-  if (!listed.ok()) return storage_error();
-  return listed;
+  }(), kStorageText);
 }
 
 Result<std::int64_t> toggle_entry_flag(db::OpenVault& vault, std::string_view id,
@@ -337,7 +332,7 @@ Result<std::int64_t> toggle_entry_flag(db::OpenVault& vault, std::string_view id
   } else {
     return error_from_text(kBadActionText);
   }
-  Result<std::int64_t> toggled = [&]() -> Result<std::int64_t> {
+  return relabel([&]() -> Result<std::int64_t> {
     ODL_ASSIGN_OR_RETURN(db::Statement update, vault.connection.cached(sql));
     ODL_TRY(update.bind_int64(1, value ? 1 : 0));
     ODL_TRY(update.bind_text(2, utc_now_text()));
@@ -349,9 +344,7 @@ Result<std::int64_t> toggle_entry_flag(db::OpenVault& vault, std::string_view id
     ODL_ASSIGN_OR_RETURN(const bool more, update.step());
     if (more) return storage_error();
     return revision;
-  }();
-  if (!toggled.ok()) return storage_error();
-  return toggled;
+  }(), kStorageText);
 }
 
 }  // namespace odl::journal

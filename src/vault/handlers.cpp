@@ -23,7 +23,7 @@ using app::VaultCall;
 json::Value secret_text(const SecretString& secret) { return json::Value(std::string(secret.view())); }
 
 Reply done(const Status& status) {
-  if (!status.ok()) return status.failure();
+  ODL_TRY(status);
   return json::Value(true);
 }
 
@@ -34,7 +34,7 @@ Status prepare_unlocked_vault(db::OpenVault&) { return ok_status(); }
 Reply create(StateCall& call, protocol::Create& request) {
   Result<CreatedVault> created = create_vault(call.state.vault_dir(), request.password.view());
   request.password.clear();
-  if (!created.ok()) return created.failure();
+  ODL_TRY(created);
   json::Value answer;
   answer.add("recoveryKey", secret_text(created->recovery_key));
   call.state.install_vault(std::make_unique<db::OpenVault>(std::move(created->vault)));
@@ -45,7 +45,7 @@ Reply create(StateCall& call, protocol::Create& request) {
 Reply unlock(StateCall& call, protocol::Unlock& request) {
   Result<db::OpenVault> opened = unlock_vault(call.state.vault_dir(), request.credential.view(), request.recovery);
   request.credential.clear();
-  if (!opened.ok()) return opened.failure();
+  ODL_TRY(opened);
   // Until it is installed, a failure drops only the new vault.
   ODL_TRY(prepare_unlocked_vault(*opened));
   ODL_ASSIGN_OR_RETURN(const json::Value settings, read_preferences(*opened));
@@ -72,7 +72,7 @@ Reply confirm(VaultCall& call, protocol::ConfirmRecovery& request) {
     // Only a check of the typed key: the master key it opens is wiped at once.
     Result<SecretBytes> checked = crypto::unwrap_master_key(call.vault.manifest, request.key.view(), true);
     request.key.clear();
-    if (!checked.ok()) return checked.failure();
+    ODL_TRY(checked);
   }
   ODL_TRY(clear_pending_recovery(call.vault));
   return done(mark_recovery_confirmed(call.vault));

@@ -33,12 +33,11 @@ Status check_new_task_store(db::Connection& connection) {
                                  "SELECT count(*) FROM planner_task_documents",
                                  "SELECT count(*) FROM planner_task_fts",
                                  "SELECT count(*) FROM planner_task_assignees"}) {
-    Result<db::Statement> statement = connection.prepare(count);
-    if (!statement.ok()) return text(db::kTaskStoreText);
-    Result<bool> row = statement->step();
-    if (!row.ok() || !*row) return text(db::kTaskStoreText);
-    Result<std::int64_t> rows = statement->column_int64(0);
-    if (!rows.ok() || *rows != 0) return text(db::kTaskStoreText);
+    ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.prepare(count), db::kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(const bool found, relabel(statement.step(), db::kTaskStoreText));
+    if (!found) return text(db::kTaskStoreText);
+    ODL_ASSIGN_OR_RETURN(const std::int64_t rows, relabel(statement.column_int64(0), db::kTaskStoreText));
+    if (rows != 0) return text(db::kTaskStoreText);
   }
   return ok_status();
 }
@@ -121,11 +120,11 @@ Result<db::OpenVault> unlock_vault(const fs::path& vault_dir, std::string_view c
 }
 
 Status upgrade_schema(db::OpenVault& vault) {
-  Result<std::int64_t> version = db::read_schema_version(vault.connection);
-  if (!version.ok()) return storage_error();
-  if (*version == db::kSchemaVersion) return ok_status();
-  if (*version < 1 || *version > db::kSchemaVersion) return text(kUnsupportedSchemaText);
-  return upgrade_legacy_schema(vault, *version);
+  ODL_ASSIGN_OR_RETURN(const std::int64_t version,
+                       relabel(db::read_schema_version(vault.connection), kStorageText));
+  if (version == db::kSchemaVersion) return ok_status();
+  if (version < 1 || version > db::kSchemaVersion) return text(kUnsupportedSchemaText);
+  return upgrade_legacy_schema(vault, version);
 }
 
 Status upgrade_legacy_schema(db::OpenVault&, std::int64_t) {

@@ -7,22 +7,18 @@
 namespace odl::vault {
 
 Result<std::optional<SecretString>> read_pending_recovery(db::OpenVault& vault) {
-  Result<db::Statement> statement =
-      vault.connection.prepare("SELECT value FROM settings WHERE key='pending_recovery'");
-  if (!statement.ok()) return storage_error();
-  Result<bool> row = statement->step();
-  if (!row.ok()) return storage_error();
-  if (!*row) return std::optional<SecretString>();
-  Result<SecretString> value = statement->column_secret_text(0);
-  if (!value.ok()) return storage_error();
-  return std::optional<SecretString>(std::move(value).value());
+  ODL_ASSIGN_OR_RETURN(
+      db::Statement statement,
+      relabel(vault.connection.prepare("SELECT value FROM settings WHERE key='pending_recovery'"),
+              kStorageText));
+  ODL_ASSIGN_OR_RETURN(const bool found, relabel(statement.step(), kStorageText));
+  if (!found) return std::optional<SecretString>();
+  ODL_ASSIGN_OR_RETURN(SecretString value, relabel(statement.column_secret_text(0), kStorageText));
+  return std::optional<SecretString>(std::move(value));
 }
 
 Status clear_pending_recovery(db::OpenVault& vault) {
-  if (!vault.connection.exec("DELETE FROM settings WHERE key='pending_recovery'").ok()) {
-    return storage_error();
-  }
-  return ok_status();
+  return relabel(vault.connection.exec("DELETE FROM settings WHERE key='pending_recovery'"), kStorageText);
 }
 
 }  // namespace odl::vault

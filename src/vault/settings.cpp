@@ -56,15 +56,13 @@ json::Value default_preferences() {
 }
 
 Result<json::Value> read_preferences(db::OpenVault& vault) {
-  Result<db::Statement> statement =
-      vault.connection.prepare("SELECT value FROM settings WHERE key='preferences'");
-  if (!statement.ok()) return storage_error();
-  Result<bool> row = statement->step();
-  if (!row.ok()) return storage_error();
-  if (!*row) return default_preferences();
-  Result<std::string> text = statement->column_text(0);
-  if (!text.ok()) return storage_error();
-  Result<json::Value> parsed = json::parse(*text);
+  ODL_ASSIGN_OR_RETURN(
+      db::Statement statement,
+      relabel(vault.connection.prepare("SELECT value FROM settings WHERE key='preferences'"), kStorageText));
+  ODL_ASSIGN_OR_RETURN(const bool found, relabel(statement.step(), kStorageText));
+  if (!found) return default_preferences();
+  ODL_ASSIGN_OR_RETURN(const std::string text, relabel(statement.column_text(0), kStorageText));
+  Result<json::Value> parsed = json::parse(text);
   if (!parsed.ok()) return default_preferences();
   return std::move(parsed).value();
 }
@@ -73,12 +71,13 @@ Status save_preferences(db::OpenVault& vault, json::Value value) {
   json::sort_keys(value);
   const std::string text = json::write(value);
   if (text.size() > kMaxSettingsSize) return fail(std::string(kSettingsTooLargeText));
-  Result<db::Statement> statement = vault.connection.prepare(
-      "INSERT INTO settings(key,value) VALUES('preferences',?) "
-      "ON CONFLICT(key) DO UPDATE SET value=excluded.value");
-  if (!statement.ok() || !statement->bind_text(1, text).ok() || !statement->execute().ok()) {
-    return storage_error();
-  }
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       relabel(vault.connection.prepare(
+                                   "INSERT INTO settings(key,value) VALUES('preferences',?) "
+                                   "ON CONFLICT(key) DO UPDATE SET value=excluded.value"),
+                               kStorageText));
+  ODL_TRY(relabel(statement.bind_text(1, text), kStorageText));
+  ODL_TRY(relabel(statement.execute(), kStorageText));
   return ok_status();
 }
 
