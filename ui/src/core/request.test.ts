@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installShell, removeShell } from "../testing/fakeShell";
+import type { Entry } from "./records";
 
 type RequestModule = typeof import("./request");
 
@@ -20,8 +21,8 @@ describe("sendRequest outside the application", () => {
     expect(outsideAppText).toBe(
       "Откройте установленное приложение odl. Браузер не имеет доступа к хранилищу.",
     );
-    for (const [type, fields] of [["status", undefined], ["save", { id: "x" }]] as const) {
-      const failure = await sendRequest(type, fields).then(
+    for (const attempt of [() => sendRequest("status"), () => sendRequest("get", { id: "x" })]) {
+      const failure = await attempt().then(
         () => "resolved",
         (error: unknown) => error,
       );
@@ -50,13 +51,13 @@ describe("sendRequest inside the application", () => {
   });
 
   it("sends dispatch with the type and the fields side by side", async () => {
-    const doc = { type: "doc", content: [] };
-    await request.sendRequest("save", { id: "e1", date: "2024-12-31", document: doc, revision: 3 });
+    const entry = { id: "e1", date: "2024-12-31", title: "", document: { type: "doc", content: [] }, revision: 3 };
+    await request.sendRequest("save", { entry });
     expect(shell.calls).toEqual([
       {
         command: "dispatch",
         args: {
-          request: { type: "save", id: "e1", date: "2024-12-31", document: doc, revision: 3 },
+          request: { type: "save", entry },
         },
       },
     ]);
@@ -121,5 +122,33 @@ describe("errorText", () => {
   ])("turns %o into its text", async (value, text) => {
     const { errorText } = await loadRequest();
     expect(errorText(value)).toBe(text);
+  });
+});
+
+describe("the request catalogue", () => {
+  it("types each request's fields and answer", () => {
+    // Checked when the page is type-checked; never called.
+    const checks = async (send: RequestModule["sendRequest"]) => {
+      const entry: Entry = await send("get", { id: "x" });
+      const revision: number = await send("toggle", { id: "x", field: "favorite", value: true });
+      const folder: string | null = await send("export", { id: "x" });
+      await send("lock");
+      await send("plannerCards", { view: "active" });
+      await send("savePlannerDraft", {});
+      // @ts-expect-error a type the back end does not know
+      await send("nope");
+      // @ts-expect-error a required field left out
+      await send("get");
+      // @ts-expect-error a field the request does not have
+      await send("get", { id: "x", extra: 1 });
+      // @ts-expect-error a field of the wrong type
+      await send("toggle", { id: "x", field: "favorite", value: "true" });
+      // @ts-expect-error fields on a request without any
+      await send("status", { id: "x" });
+      // @ts-expect-error an answer read as what the request does not answer
+      const wrong: Entry = await send("list", { query: "", filter: "all", date: "", offset: 0 });
+      return [entry, revision, folder, wrong];
+    };
+    expect(typeof checks).toBe("function");
   });
 });

@@ -2,25 +2,25 @@
 // `sendRequest`, and every failure becomes the one text shown to the user
 // through `errorText`.
 import { inApp, invoke } from "./bridge";
+import type { FieldsArgument, RequestAnswer, RequestType } from "./requests";
 
 /** The refusal of every request when the page is opened in an ordinary browser. */
 export const outsideAppText =
   "Откройте установленное приложение odl. Браузер не имеет доступа к хранилищу.";
 
-/** A request's own keys; `type` is the request's name and is never a field. */
-export type RequestFields = Record<string, unknown> & { type?: never };
-
 /**
  * Sends one request to the back end: `dispatch` with the argument
- * {request: {type, ...fields}}. Resolves with the reply's JSON value and rejects
- * with the back end's error text exactly as it came. No time-out, retry or
- * queue: callers that must drop a late answer check their own counters.
+ * {request: {type, ...fields}}. The type, its fields and the answer's type come
+ * from the catalogue (./requests). Resolves with the reply's JSON value and
+ * rejects with the back end's error text exactly as it came. No time-out,
+ * retry or queue: callers that must drop a late answer check their own
+ * counters.
  */
-export function sendRequest<T = unknown>(type: string, fields: RequestFields = {}): Promise<T> {
+export function sendRequest<K extends RequestType>(type: K, ...fields: FieldsArgument<K>): Promise<RequestAnswer<K>> {
   if (!inApp) {
     return Promise.reject(new Error(outsideAppText));
   }
-  return invoke("dispatch", { request: { type, ...fields } }) as Promise<T>;
+  return invoke("dispatch", { request: { type, ...fields[0] } }) as Promise<RequestAnswer<K>>;
 }
 
 /** The message of an error object, otherwise the value as a string. */

@@ -4,7 +4,7 @@ import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { DocNode } from "../journal/entry";
+import type { DocNode } from "../core/records";
 import { installShell, removeShell, requestType, type FakeShell, type ShellCall } from "../testing/fakeShell";
 import { click, fire, flush, get, render, submit, text, typeInto, type Rendered } from "../testing/render";
 import { doc, firePaste, paragraph } from "./editorTestKit";

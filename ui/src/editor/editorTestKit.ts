@@ -1,7 +1,7 @@
 // Headless editors for the tests: the page's full schema and extensions on a
 // detached element.
 import { Editor, type JSONContent } from "@tiptap/core";
-import type { DocNode } from "../journal/entry";
+import type { DocNode } from "../core/records";
 import { journalExtensions } from "./extensions";
 
 export function makeEditor(content: DocNode | string, editable = true): Editor {

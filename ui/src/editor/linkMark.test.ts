@@ -3,7 +3,7 @@
 import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { afterEach, describe, expect, it } from "vitest";
-import type { DocNode } from "../journal/entry";
+import type { DocNode } from "../core/records";
 import { applyLinkForm } from "./EditorToolbar";
 import { doc, docJSON, dropEditor, makeEditor, paragraph } from "./editorTestKit";
 

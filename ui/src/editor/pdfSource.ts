@@ -1,6 +1,6 @@
+import type { DocNode } from "../core/records";
 // What a host hands to the editor's PDF button: a suggested file name and a
 // way to capture what is to be printed.
-import type { DocNode } from "../journal/entry";
 
 export interface PdfCapture {
   kind: "diary" | "task";

@@ -3,7 +3,7 @@
 // that goes out unchanged from what came in.
 import type { Editor } from "@tiptap/core";
 import { afterEach, describe, expect, it } from "vitest";
-import type { DocNode } from "../journal/entry";
+import type { DocNode } from "../core/records";
 import { doc, docJSON, dropEditor, makeEditor, paragraph } from "./editorTestKit";
 
 let editors: Editor[] = [];

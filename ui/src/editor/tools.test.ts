@@ -3,7 +3,7 @@
 import type { Editor } from "@tiptap/core";
 import { NodeSelection, TextSelection } from "@tiptap/pm/state";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { DocNode } from "../journal/entry";
+import type { DocNode } from "../core/records";
 import { currentTopBlock, moveBlockTo, moveTopBlock } from "./blockMovement";
 import { doc, docJSON, dropEditor, makeEditor, paragraph } from "./editorTestKit";
 import { applyHighlight, canHighlight, selectionHighlighted } from "./highlightTools";

@@ -3,11 +3,11 @@
 // the export modal.
 import { act, createElement, useSyncExternalStore } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Entry, EntrySummary } from "../core/records";
 import { installBackend, type FakeBackend, type Request } from "../testing/backend";
 import { installDialogMethods } from "../testing/dialog";
 import { removeShell } from "../testing/fakeShell";
 import { click, fire, flush, get, render, text, typeInto, type Rendered } from "../testing/render";
-import type { Entry, EntrySummary } from "./entry";
 import { conflictText, entryA } from "./testEntries";
 
 let backend: FakeBackend;

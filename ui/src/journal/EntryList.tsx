@@ -3,8 +3,8 @@
 import { ChevronDown, Star } from "lucide-react";
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { isoLocalDate } from "../core/dates";
+import type { EntrySummary } from "../core/records";
 import { uiTexts } from "../core/texts";
-import type { EntrySummary } from "./entry";
 import { monthLabel, rowDateLabel } from "./labels";
 import { initialViewportHeight, layoutEntryList, monthHeaderHeight, visibleSlots, type ListSlot } from "./listLayout";
 

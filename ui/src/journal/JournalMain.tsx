@@ -17,6 +17,7 @@ import {
 } from "lucide-react";
 import { useCallback, useMemo } from "react";
 import { shortDateLabel } from "../core/dates";
+import type { DocNode, Entry } from "../core/records";
 import { uiTexts } from "../core/texts";
 import { JournalEditor } from "../editor/JournalEditor";
 import type { PdfSource } from "../editor/pdfSource";
@@ -24,7 +25,7 @@ import type { TaskLinkActions } from "../editor/taskLink";
 import { IconButton } from "../shell/IconButton";
 import type { ShellState, ShellStore } from "../shell/shellStore";
 import type { DiaryState } from "./diaryStore";
-import { wordCount, type DocNode, type Entry } from "./entry";
+import { wordCount } from "./entry";
 import { weekdayLabel } from "./labels";
 import { SaveIndicator } from "./SaveIndicator";
 

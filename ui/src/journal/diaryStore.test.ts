@@ -2,9 +2,9 @@
 // the search timer, opening and creating entries, favourites and the trash,
 // saving while the user keeps typing, refused saves, jumps and exports.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Entry, EntrySummary } from "../core/records";
 import { installBackend, settle, type FakeBackend, type Request } from "../testing/backend";
 import { removeShell } from "../testing/fakeShell";
-import type { Entry, EntrySummary } from "./entry";
 import { conflictText, entryA, paragraphOf, summaryOf } from "./testEntries";
 
 type ShellModule = typeof import("../shell/shellStore");

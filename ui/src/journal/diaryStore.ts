@@ -3,21 +3,14 @@
 // for (image imports, a running favourite or trash toggle, the 500 ms timer).
 // The shell owns the counters that make late answers harmless; this store
 // notes and checks them around each awaited request.
+import type { Entry, EntrySummary } from "../core/records";
 import { sendRequest } from "../core/request";
 import { dottedDate } from "../editor/dates";
 import type { PdfCapture } from "../editor/pdfSource";
 import type { UiSettings } from "../settings/uiSettings";
 import { Store } from "../shell/store";
 import { AutosaveQueue, type SaveStatus } from "./autosaveQueue";
-import {
-  hasDocumentContent,
-  listPageSize,
-  newEntryDraft,
-  toSaveEntry,
-  type Entry,
-  type EntrySummary,
-  type ListFilter,
-} from "./entry";
+import { hasDocumentContent, listPageSize, newEntryDraft, toSaveEntry, type ListFilter } from "./entry";
 
 /** A linked task's fragment that the diary is to scroll to once it is shown. */
 export interface FragmentTarget {
@@ -102,7 +95,7 @@ export class DiaryStore extends Store<DiaryState> {
   constructor(private readonly host: DiaryHost) {
     super(initialDiary);
     this.autosave = new AutosaveQueue<Entry>(
-      (entry) => sendRequest<Entry>("save", { entry: toSaveEntry(entry) }),
+      (entry) => sendRequest("save", { entry: toSaveEntry(entry) }),
       (saveStatus) => this.update({ saveStatus }),
       (saved) => this.onSaved(saved),
     );
@@ -240,7 +233,7 @@ export class DiaryStore extends Store<DiaryState> {
       if (moved() || this.state.currentEntry?.id === id) {
         return;
       }
-      const entry = await sendRequest<Entry>("get", { id });
+      const entry = await sendRequest("get", { id });
       if (moved()) {
         return;
       }
@@ -260,7 +253,7 @@ export class DiaryStore extends Store<DiaryState> {
   /** Loads the first page of the list for the current filters; only the newest answer counts. */
   async reloadEntryList(): Promise<void> {
     const counter = this.host.nextList();
-    const rows = await sendRequest<EntrySummary[]>("list", { ...listFields(this.state), offset: 0 });
+    const rows = await sendRequest("list", { ...listFields(this.state), offset: 0 });
     if (this.host.listCounter === counter) {
       this.setList(Array.isArray(rows) ? rows : []);
     }
@@ -278,7 +271,7 @@ export class DiaryStore extends Store<DiaryState> {
     try {
       const counter = this.host.listCounter;
       const fields = listFields(this.state);
-      const rows = await sendRequest<EntrySummary[]>("list", { ...fields, offset: this.state.listRows.length });
+      const rows = await sendRequest("list", { ...fields, offset: this.state.listRows.length });
       if (this.host.listCounter !== counter || JSON.stringify(listFields(this.state)) !== JSON.stringify(fields)) {
         return;
       }
@@ -320,7 +313,7 @@ export class DiaryStore extends Store<DiaryState> {
       }
       // Held until its answer is taken in, so every flush waits for the new revision.
       const sent = (async () => {
-        const revision = await sendRequest<number>("toggle", { id: entry.id, field, value });
+        const revision = await sendRequest("toggle", { id: entry.id, field, value });
         const current = this.state.currentEntry;
         if (this.host.epoch !== epoch || current?.id !== entry.id) {
           return;
@@ -354,7 +347,7 @@ export class DiaryStore extends Store<DiaryState> {
       if (this.host.epoch !== epoch) {
         return;
       }
-      const entry = await sendRequest<Entry>("get", { id: target.entryId });
+      const entry = await sendRequest("get", { id: target.entryId });
       if (this.host.epoch !== epoch) {
         return;
       }
@@ -406,7 +399,7 @@ export class DiaryStore extends Store<DiaryState> {
     if (this.host.epoch !== epoch || entry === null) {
       return false;
     }
-    const folder = await sendRequest<string | null>("export", { id: entry.id });
+    const folder = await sendRequest("export", { id: entry.id });
     return folder !== null && this.host.epoch === epoch;
   }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { hasDocumentContent, wordCount, type DocNode } from "./entry";
+import type { DocNode } from "../core/records";
+import { hasDocumentContent, wordCount } from "./entry";
 
 const text = (value: string): DocNode => ({ type: "text", text: value });
 const paragraph = (...content: DocNode[]): DocNode => ({ type: "paragraph", content });

@@ -1,47 +1,6 @@
 // Diary entries as the back end answers them and as the page sends them.
 import { isoLocalDate } from "../core/dates";
-
-/** A node of the rich-text document tree (the editor's JSON). */
-export interface DocNode {
-  type: string;
-  attrs?: Record<string, unknown>;
-  content?: DocNode[];
-  marks?: { type: string; attrs?: Record<string, unknown> }[];
-  text?: string;
-}
-
-/** An entry as `get` and `save` answer it, or a new draft that exists only on the page. */
-export interface Entry {
-  id: string;
-  date: string;
-  title: string;
-  document: DocNode;
-  favorite: boolean;
-  deleted: boolean;
-  createdAt: string;
-  updatedAt: string;
-  revision: number;
-}
-
-/** One row of the entry list as `list` answers it. */
-export interface EntrySummary {
-  id: string;
-  date: string;
-  title: string;
-  excerpt: string;
-  favorite: boolean;
-  deleted: boolean;
-  updatedAt: string;
-}
-
-/** The fields that `save` (and the task-link requests) carry for an entry. */
-export interface SaveEntry {
-  id: string;
-  date: string;
-  title: string;
-  document: DocNode;
-  revision: number;
-}
+import type { DocNode, Entry, SaveEntry } from "../core/records";
 
 export type ListFilter = "all" | "favorites" | "trash";
 

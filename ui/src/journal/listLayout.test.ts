@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { EntrySummary } from "./entry";
+import type { EntrySummary } from "../core/records";
 import { layoutEntryList, visibleSlots } from "./listLayout";
 
 const row = (id: string, date: string): EntrySummary => ({

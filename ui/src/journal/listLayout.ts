@@ -1,7 +1,7 @@
+import type { EntrySummary } from "../core/records";
 // Where each row of the entry list stands. Rows have fixed heights, so the
 // list can place every row without measuring it and create only those near
 // the visible band: thousands of loaded rows cost a few dozen elements.
-import type { EntrySummary } from "./entry";
 
 /** The height of one entry row. */
 export const rowHeight = 120;

@@ -1,5 +1,5 @@
+import type { DocNode, Entry, EntrySummary } from "../core/records";
 // Entries for the journal's tests: one stored entry and the rows that list it.
-import type { DocNode, Entry, EntrySummary } from "./entry";
 
 export const conflictText = "Запись изменилась. Откройте её заново перед сохранением.";
 

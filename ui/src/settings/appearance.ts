@@ -2,13 +2,8 @@
 // applied to the page as the attribute `data-theme` of the root element; the
 // stylesheet does the rest and the back end colours the native window.
 import { inApp } from "../core/bridge";
+import type { Preferences, Theme } from "../core/records";
 import { sendRequest } from "../core/request";
-
-export type Theme = "dark" | "light";
-
-export interface Preferences {
-  theme: Theme;
-}
 
 let confirmed: Preferences = { theme: "dark" };
 

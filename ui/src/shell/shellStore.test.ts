@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Entry, EntrySummary } from "../journal/entry";
+import type { Entry, EntrySummary } from "../core/records";
 import { installBackend, settle, type FakeBackend } from "../testing/backend";
 import { removeShell } from "../testing/fakeShell";
 

@@ -7,10 +7,10 @@
 // `listCounter` (list reloads). A flow notes the counters it depends on when it
 // starts and checks them after every awaited request; when one has moved it
 // ends without touching the state and without sending its next request.
+import type { Entry } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
 import { uiTexts } from "../core/texts";
 import { DiaryStore, type DiaryHost } from "../journal/diaryStore";
-import type { Entry, EntrySummary } from "../journal/entry";
 import { SettingsWriter } from "../settings/settingsWriter";
 import { toUiSettings, type UiSettings, defaultUiSettings } from "../settings/uiSettings";
 import { Store } from "./store";
@@ -63,11 +63,6 @@ export const noticeMs = 6500;
 export const touchIntervalMs = 1000;
 /** The periodic daily backup runs this often on the journal screen. */
 export const backupIntervalMs = 60_000;
-
-interface StatusAnswer {
-  exists?: unknown;
-  unlocked?: unknown;
-}
 
 function setLocking(locking: boolean): void {
   if (locking) {
@@ -147,7 +142,7 @@ export class ShellStore extends Store<ShellState> implements DiaryHost {
     this.started = true;
     const epoch = this.epoch;
     try {
-      const status = await sendRequest<StatusAnswer | null>("status");
+      const status = await sendRequest("status");
       if (!this.mounted || this.epoch !== epoch) {
         return;
       }
@@ -186,7 +181,7 @@ export class ShellStore extends Store<ShellState> implements DiaryHost {
     }
     this.setScreen("journal");
     const listCounter = this.listCounter;
-    const answer = await sendRequest<EntrySummary[]>("list", { query: "", filter: "all", date: "", offset: 0 });
+    const answer = await sendRequest("list", { query: "", filter: "all", date: "", offset: 0 });
     if (this.epoch !== epoch) {
       return;
     }
@@ -198,7 +193,7 @@ export class ShellStore extends Store<ShellState> implements DiaryHost {
     let entry: Entry | null = null;
     if (typeof settings.lastEntry === "string" && settings.lastEntry !== "") {
       try {
-        const stored = await sendRequest<Entry>("get", { id: settings.lastEntry });
+        const stored = await sendRequest("get", { id: settings.lastEntry });
         if (!stored.deleted) {
           entry = stored;
         }
@@ -210,7 +205,7 @@ export class ShellStore extends Store<ShellState> implements DiaryHost {
       }
     }
     if (entry === null && rows.length > 0) {
-      entry = await sendRequest<Entry>("get", { id: rows[0].id });
+      entry = await sendRequest("get", { id: rows[0].id });
       if (this.epoch !== epoch) {
         return;
       }
@@ -243,7 +238,7 @@ export class ShellStore extends Store<ShellState> implements DiaryHost {
   submitCreate(password: string): Promise<void> {
     return this.runBusy(async () => {
       const epoch = this.epoch;
-      const answer = await sendRequest<{ recoveryKey?: unknown } | null>("create", { password });
+      const answer = await sendRequest("create", { password });
       if (this.epoch !== epoch) {
         return;
       }

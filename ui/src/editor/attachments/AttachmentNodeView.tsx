@@ -14,7 +14,7 @@ import {
 import { errorText, sendRequest } from "../../core/request";
 import { uiTexts } from "../../core/texts";
 import { useEditable } from "../useEditable";
-import { blobFromBase64, isImageMime, type Attachment, type EncodedFile } from "./attachment";
+import { blobFromBase64, isImageMime } from "./attachment";
 import { commitImageWidth, editorWidth, replaceImageSource } from "./imageEdits";
 import {
   applyImageLayout,
@@ -52,7 +52,7 @@ function usePicture(attachmentId: string) {
     setError(null);
     let gone = false;
     let objectUrl: string | null = null;
-    sendRequest<EncodedFile>("readAttachment", { id: attachmentId }).then(
+    sendRequest("readAttachment", { id: attachmentId }).then(
       (answer) => {
         if (gone) {
           return;
@@ -247,7 +247,7 @@ function ImageView({ editor, node, getPos }: ReactNodeViewProps) {
   const replace = async () => {
     setBusy(true);
     try {
-      const answer = await sendRequest<Attachment | null>("addAttachment");
+      const answer = await sendRequest("addAttachment");
       if (!answer || editor.isDestroyed) {
         return;
       }

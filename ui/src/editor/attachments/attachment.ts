@@ -1,19 +1,6 @@
 // Attachments as the back end answers them, and the bytes that travel as
 // Base64 text.
-
-/** An attachment record: `addAttachment` and `addPastedImage` answer it. */
-export interface Attachment {
-  id: string;
-  name: string;
-  mime: string;
-  size: number;
-}
-
-/** The answer of `readAttachment` and one entry of `clipboardImageFiles`. */
-export interface EncodedFile {
-  data: string;
-  mime: string;
-}
+import type { Attachment } from "../../core/records";
 
 export function isImageMime(mime: unknown): boolean {
   return typeof mime === "string" && mime.startsWith("image/");

@@ -2,7 +2,7 @@
 import type { Editor } from "@tiptap/core";
 import { NodeSelection } from "@tiptap/pm/state";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { DocNode } from "../../journal/entry";
+import type { DocNode } from "../../core/records";
 import { doc, docJSON, dropEditor, makeEditor, paragraph } from "../editorTestKit";
 import { commitImageWidth, moveImage, replaceImageSource } from "./imageEdits";
 

@@ -4,8 +4,9 @@
 import type { Editor } from "@tiptap/core";
 import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
 import { NodeSelection, TextSelection } from "@tiptap/pm/state";
+import type { Attachment } from "../../core/records";
 import { dispatchOwnStep } from "../undoStep";
-import { attachmentAttrs, type Attachment } from "./attachment";
+import { attachmentAttrs } from "./attachment";
 import { clampResizeWidth, imageLayoutOf, type ImageLayout } from "./imageLayout";
 
 /** The width of the editable element in pixels. */

@@ -1,7 +1,7 @@
 // Pictures pasted or copied from the clipboard: each is decoded, checked
 // against the limits, encoded again as PNG and stored with `addPastedImage`.
+import type { Attachment } from "../../core/records";
 import { sendRequest } from "../../core/request";
-import type { Attachment, EncodedFile } from "./attachment";
 import { blobFromBase64 } from "./attachment";
 
 /** 25 MiB, the largest picture before and after re-encoding. */
@@ -129,11 +129,11 @@ export async function importPastedImage(
   if (!stillWanted()) {
     throw new Error(importTexts.cancelled);
   }
-  return sendRequest<Attachment>("addPastedImage", { data });
+  return sendRequest("addPastedImage", { data });
 }
 
 /** The pictures on the clipboard's file list, as blobs of their types. */
 export async function readClipboardImages(): Promise<Blob[]> {
-  const files = await sendRequest<EncodedFile[]>("clipboardImageFiles");
+  const files = await sendRequest("clipboardImageFiles");
   return files.map((file) => blobFromBase64(file.data, file.mime));
 }

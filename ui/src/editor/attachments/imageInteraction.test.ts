@@ -5,7 +5,7 @@ import { NodeSelection } from "@tiptap/pm/state";
 import { EditorContent } from "@tiptap/react";
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { DocNode } from "../../journal/entry";
+import type { DocNode } from "../../core/records";
 import { fire, flush, render, type Rendered } from "../../testing/render";
 import { doc, docJSON, dropEditor, makeEditor, paragraph } from "../editorTestKit";
 import { imageInteractionKey } from "./imageInteraction";

@@ -3,9 +3,10 @@
 import type { Editor } from "@tiptap/core";
 import { Fragment, Slice } from "@tiptap/pm/model";
 import type { SelectionBookmark, Transaction } from "@tiptap/pm/state";
+import type { Attachment } from "../../core/records";
 import { errorText, sendRequest } from "../../core/request";
 import { dispatchOwnStep } from "../undoStep";
-import { attachmentAttrs, isImageMime, type Attachment } from "./attachment";
+import { attachmentAttrs, isImageMime } from "./attachment";
 import { importPastedImage, type ImageCodec } from "./imageImport";
 
 function isAlive(editor: Editor): boolean {
@@ -19,7 +20,7 @@ function isAlive(editor: Editor): boolean {
 export async function addFileFromDialog(editor: Editor, onError: (text: string) => void): Promise<void> {
   let answer: Attachment | null;
   try {
-    answer = await sendRequest<Attachment | null>("addAttachment");
+    answer = await sendRequest("addAttachment");
   } catch (failure) {
     onError(errorText(failure));
     return;
