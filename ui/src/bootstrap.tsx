@@ -5,7 +5,7 @@ import { StrictMode } from "react";
 import { flushSync } from "react-dom";
 import { createRoot, type Root } from "react-dom/client";
 import { inApp } from "./core/bridge";
-import { FallbackPage } from "./core/FallbackPage";
+import { FallbackPage } from "./screens/FallbackPage";
 import { sendRequest } from "./core/request";
 import { loadAppearance } from "./settings/appearance";
 import { App } from "./shell/App";

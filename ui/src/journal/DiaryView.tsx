@@ -2,15 +2,15 @@
 import { useEffect } from "react";
 import { KeyboardGuide } from "../keyboard/KeyboardGuide";
 import { keyboardHeightOf, keyboardWidthOf } from "../settings/uiSettings";
-import type { ShellState, ShellStore } from "../shell/shellStore";
 import type { DiaryState } from "./diaryStore";
 import { EntryColumn } from "./EntryColumn";
 import { JournalMain, type DiaryLinkBinding } from "./JournalMain";
 import { useFragmentJump } from "./useFragmentJump";
+import type { JournalShell, JournalShellState } from "./journalShell";
 
 export interface DiaryViewProps {
-  store: ShellStore;
-  shell: ShellState;
+  store: JournalShell;
+  shell: JournalShellState;
   diary: DiaryState;
   links?: DiaryLinkBinding;
 }

@@ -4,11 +4,11 @@ import { CalendarDays, Lock, PanelLeftOpen, Plus, Search, Shield, X } from "luci
 import { useCallback, type ReactNode } from "react";
 import { shortDateLabel } from "../core/dates";
 import { uiTexts } from "../core/texts";
-import { IconButton } from "../shell/IconButton";
-import type { ShellStore } from "../shell/shellStore";
+import { IconButton } from "../widgets/IconButton";
 import type { DiaryState } from "./diaryStore";
 import type { ListFilter } from "./entry";
 import { EntryList } from "./EntryList";
+import type { JournalShell } from "./journalShell";
 
 const filterNames: Record<ListFilter, string> = {
   all: uiTexts.all,
@@ -25,7 +25,7 @@ function emptyListText({ searchQuery, listFilter }: DiaryState): string {
 }
 
 export interface EntryColumnProps {
-  store: ShellStore;
+  store: JournalShell;
   diary: DiaryState;
   collapsed: boolean;
   /** Shown under the list (the keyboard guide). */

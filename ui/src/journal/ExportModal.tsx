@@ -1,10 +1,10 @@
 // Exporting the open entry as an unencrypted HTML folder.
 import { ArrowUpRight } from "lucide-react";
 import { uiTexts } from "../core/texts";
-import { Modal } from "../shell/Modal";
-import type { ShellStore } from "../shell/shellStore";
+import { Modal } from "../widgets/Modal";
+import type { JournalShell } from "./journalShell";
 
-export function ExportModal({ store, busy }: { store: ShellStore; busy: boolean }) {
+export function ExportModal({ store, busy }: { store: JournalShell; busy: boolean }) {
   const close = () => store.closeModal();
   const exportEntry = () =>
     void store.runBusy(async () => {

@@ -22,12 +22,12 @@ import { uiTexts } from "../core/texts";
 import { JournalEditor } from "../editor/JournalEditor";
 import type { PdfSource } from "../editor/pdfSource";
 import type { TaskLinkActions } from "../editor/taskLink";
-import { IconButton } from "../shell/IconButton";
-import type { ShellState, ShellStore } from "../shell/shellStore";
+import { IconButton } from "../widgets/IconButton";
 import type { DiaryState } from "./diaryStore";
 import { wordCount } from "./entry";
 import { weekdayLabel } from "./labels";
 import { SaveIndicator } from "./SaveIndicator";
+import type { JournalShell, JournalShellState } from "./journalShell";
 
 /** What the diary's task-link controller lends the open entry's editor. */
 export interface DiaryLinkBinding {
@@ -38,8 +38,8 @@ export interface DiaryLinkBinding {
 }
 
 export interface JournalMainProps {
-  store: ShellStore;
-  shell: ShellState;
+  store: JournalShell;
+  shell: JournalShellState;
   diary: DiaryState;
   links?: DiaryLinkBinding;
 }
@@ -74,7 +74,7 @@ function EmptyCanvas({ diary, onNewEntry }: { diary: DiaryState; onNewEntry: () 
 }
 
 interface EntryDocumentProps {
-  store: ShellStore;
+  store: JournalShell;
   entry: Entry;
   editable: boolean;
   links?: DiaryLinkBinding;

@@ -8,7 +8,7 @@ import { sendRequest } from "../core/request";
 import { dottedDate } from "../editor/dates";
 import type { PdfCapture } from "../editor/pdfSource";
 import type { UiSettings } from "../settings/uiSettings";
-import { Store } from "../shell/store";
+import { Store } from "../core/store";
 import { AutosaveQueue, type SaveStatus } from "./autosaveQueue";
 import { hasDocumentContent, listPageSize, newEntryDraft, toSaveEntry, type ListFilter } from "./entry";
 

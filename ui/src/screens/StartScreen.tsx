@@ -1,6 +1,6 @@
 import { Feather, Lock, ShieldCheck, Upload } from "lucide-react";
 import { uiTexts } from "../core/texts";
-import { Wordmark } from "../shell/Wordmark";
+import { Wordmark } from "../widgets/Wordmark";
 import { CreateOrUnlockForm } from "./CreateOrUnlockForm";
 import { RecoveryKeyForm } from "./RecoveryKeyForm";
 

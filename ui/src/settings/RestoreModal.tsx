@@ -1,6 +1,6 @@
 import { uiTexts } from "../core/texts";
 import { CredentialForm } from "../screens/CredentialForm";
-import { Modal } from "../shell/Modal";
+import { Modal } from "../widgets/Modal";
 
 export interface RestoreModalProps {
   busy: boolean;

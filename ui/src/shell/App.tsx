@@ -5,9 +5,10 @@ import { ExportModal } from "../journal/ExportModal";
 import { StartScreen } from "../screens/StartScreen";
 import { RestoreModal } from "../settings/RestoreModal";
 import { SettingsModal } from "../settings/SettingsModal";
-import { backupIntervalMs, ShellStore } from "./shellStore";
+import { backupIntervalMs } from "./shellState";
+import { ShellStore } from "./shellStore";
 import { ErrorToast, NoticeToast } from "./Messages";
-import { Wordmark } from "./Wordmark";
+import { Wordmark } from "../widgets/Wordmark";
 import { Workspace } from "./Workspace";
 
 /** Listens to the back end's three events for the life of the page. */

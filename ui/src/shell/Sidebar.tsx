@@ -1,8 +1,8 @@
 import { BookOpen, Lock, PanelLeftClose, Plus, Settings, Star, Trash2, type LucideIcon } from "lucide-react";
 import { uiTexts } from "../core/texts";
 import type { ListFilter } from "../journal/entry";
-import { IconButton } from "./IconButton";
-import { Wordmark } from "./Wordmark";
+import { IconButton } from "../widgets/IconButton";
+import { Wordmark } from "../widgets/Wordmark";
 
 const filters: { filter: ListFilter; icon: LucideIcon; text: string }[] = [
   { filter: "all", icon: BookOpen, text: uiTexts.all },

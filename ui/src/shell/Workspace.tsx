@@ -3,7 +3,8 @@ import type { DiaryState } from "../journal/diaryStore";
 import { DiaryView } from "../journal/DiaryView";
 import { PlannerPlaceholder } from "../planner/PlannerPlaceholder";
 import { keyboardWidthOf } from "../settings/uiSettings";
-import type { ShellState, ShellStore } from "./shellStore";
+import type { ShellState } from "./shellState";
+import type { ShellStore } from "./shellStore";
 import { Sidebar } from "./Sidebar";
 
 export interface WorkspaceProps {

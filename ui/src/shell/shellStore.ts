@@ -9,74 +9,26 @@
 // ends without touching the state and without sending its next request.
 import type { Entry } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
+import { Store } from "../core/store";
 import { uiTexts } from "../core/texts";
 import { DiaryStore, type DiaryHost } from "../journal/diaryStore";
+import type { JournalShell } from "../journal/journalShell";
 import { SettingsWriter } from "../settings/settingsWriter";
-import { toUiSettings, type UiSettings, defaultUiSettings } from "../settings/uiSettings";
-import { Store } from "./store";
+import { toUiSettings, type UiSettings } from "../settings/uiSettings";
+import { setLocking } from "./pageDom";
+import {
+  initialShell,
+  noticeMs,
+  touchIntervalMs,
+  type ModalName,
+  type PlannerHandle,
+  type Screen,
+  type ShellState,
+  type TaskLinkHandle,
+} from "./shellState";
+import { handleWorkspaceShortcut } from "./shortcuts";
 
-export type Screen = "loading" | "create" | "locked" | "recovery" | "journal";
-export type WorkspaceView = "diary" | "planner";
-export type ModalName = "settings" | "restore" | "export";
-
-/** What the planner board offers the shell through its handle. */
-export interface PlannerHandle {
-  create(): void;
-  focusSearch(): void;
-  flush(): Promise<void>;
-}
-
-/** What the diary task-link controller offers the shell. */
-export interface TaskLinkHandle {
-  flush(): Promise<void>;
-}
-
-export interface ShellState {
-  screen: Screen;
-  workspaceView: WorkspaceView;
-  uiSettings: UiSettings;
-  openModal: ModalName | null;
-  error: string;
-  notice: string;
-  busy: boolean;
-  navOpen: boolean;
-  focusMode: boolean;
-  recoveryKeyText: string;
-}
-
-const initialShell: ShellState = {
-  screen: "loading",
-  workspaceView: "diary",
-  uiSettings: defaultUiSettings,
-  openModal: null,
-  error: "",
-  notice: "",
-  busy: false,
-  navOpen: true,
-  focusMode: false,
-  recoveryKeyText: "",
-};
-
-/** A notice clears itself this long after it was last set. */
-export const noticeMs = 6500;
-/** Activity reports are at least this far apart. */
-export const touchIntervalMs = 1000;
-/** The periodic daily backup runs this often on the journal screen. */
-export const backupIntervalMs = 60_000;
-
-function setLocking(locking: boolean): void {
-  if (locking) {
-    document.documentElement.setAttribute("data-locking", "true");
-  } else {
-    document.documentElement.removeAttribute("data-locking");
-  }
-}
-
-function dialogOpen(): boolean {
-  return document.querySelector("dialog[open]") !== null;
-}
-
-export class ShellStore extends Store<ShellState> implements DiaryHost {
+export class ShellStore extends Store<ShellState> implements DiaryHost, JournalShell {
   readonly diary: DiaryStore;
   /** Set by the planner board while it is shown. */
   planner: PlannerHandle | null = null;
@@ -448,35 +400,15 @@ export class ShellStore extends Store<ShellState> implements DiaryHost {
 
   /** The workspace's shortcuts; the listener is installed only on the journal screen. */
   handleShortcut(event: KeyboardEvent): void {
-    if (this.state.screen !== "journal") {
-      return;
-    }
-    const modifier = event.ctrlKey || event.metaKey;
-    const key = typeof event.key === "string" ? event.key.toLowerCase() : "";
-    if (modifier && key === "n") {
-      event.preventDefault();
-      this.createItem();
-    } else if (modifier && key === "s") {
-      event.preventDefault();
-      const epoch = this.epoch;
-      this.flushAll().catch((error: unknown) => this.showError(error, epoch));
-    } else if (modifier && (event.code === "KeyK" || key === "k")) {
-      if (event.defaultPrevented || dialogOpen()) {
-        return;
-      }
-      event.preventDefault();
-      if (this.state.workspaceView === "planner") {
-        this.planner?.focusSearch();
-      } else {
-        this.update({ focusMode: false, navOpen: true });
-        setTimeout(() => document.getElementById("search")?.focus(), 0);
-      }
-    } else if (event.key === "Escape") {
-      this.setFocusMode(false);
-    }
+    handleWorkspaceShortcut(this, event);
   }
 
   // ---- small state changes ----
+
+  /** Shows the diary's list and search: leaves the focus mode, opens the navigation. */
+  showSearch(): void {
+    this.update({ focusMode: false, navOpen: true });
+  }
 
   openModal(openModal: ModalName): void {
     this.update({ openModal });

@@ -1,6 +1,6 @@
 import { ShieldCheck } from "lucide-react";
-import { Wordmark } from "../shell/Wordmark";
-import { uiTexts } from "./texts";
+import { Wordmark } from "../widgets/Wordmark";
+import { uiTexts } from "../core/texts";
 
 /** Shown instead of everything else when the page is opened in an ordinary browser. */
 export function FallbackPage() {

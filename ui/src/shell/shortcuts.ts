@@ -1,0 +1,46 @@
+// The workspace's keyboard shortcuts: Ctrl+N a new item, Ctrl+S save all,
+// Ctrl+K the search of the view shown, Escape leaves the focus mode.
+import { dialogOpen, focusSearchSoon } from "./pageDom";
+import type { PlannerHandle, ShellState } from "./shellState";
+
+/** What the shortcuts act on: the shell store. */
+export interface ShortcutTarget {
+  readonly epoch: number;
+  readonly planner: PlannerHandle | null;
+  getSnapshot(): ShellState;
+  createItem(): void;
+  flushAll(): Promise<void>;
+  showError(error: unknown, epoch: number): void;
+  showSearch(): void;
+  setFocusMode(focusMode: boolean): void;
+}
+
+export function handleWorkspaceShortcut(shell: ShortcutTarget, event: KeyboardEvent): void {
+  const state = shell.getSnapshot();
+  if (state.screen !== "journal") {
+    return;
+  }
+  const modifier = event.ctrlKey || event.metaKey;
+  const key = typeof event.key === "string" ? event.key.toLowerCase() : "";
+  if (modifier && key === "n") {
+    event.preventDefault();
+    shell.createItem();
+  } else if (modifier && key === "s") {
+    event.preventDefault();
+    const epoch = shell.epoch;
+    shell.flushAll().catch((error: unknown) => shell.showError(error, epoch));
+  } else if (modifier && (event.code === "KeyK" || key === "k")) {
+    if (event.defaultPrevented || dialogOpen()) {
+      return;
+    }
+    event.preventDefault();
+    if (state.workspaceView === "planner") {
+      shell.planner?.focusSearch();
+    } else {
+      shell.showSearch();
+      focusSearchSoon();
+    }
+  } else if (event.key === "Escape") {
+    shell.setFocusMode(false);
+  }
+}
