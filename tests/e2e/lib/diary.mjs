@@ -1,6 +1,7 @@
 // The journal as a test meets it: odl-automation in a fresh data folder with
 // a new vault, and small helpers to find, click and read the page's elements,
-// to reach the open entry's editor and to lock and unlock the vault.
+// to reach the open entry's editor and to lock and unlock the vault. Every
+// helper waits for a condition of the page, never for a fixed time.
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { By, until } from 'selenium-webdriver';
@@ -11,7 +12,7 @@ const WAIT = 15000;
 const AUTOMATIC_BACKUP_FAILED = 'Не удалось создать автоматическую копию. Повторите в настройках.';
 
 // Helpers bound to one WebDriver session.
-function pageHelpers(driver) {
+export function pageHelpers(driver) {
   const find = (css) => driver.wait(until.elementLocated(By.css(css)), WAIT, `nothing matches ${css}`);
   const texts = (css) => driver.executeScript(
     'return [...document.querySelectorAll(arguments[0])].map((element) => element.textContent)', css);
@@ -45,20 +46,24 @@ function pageHelpers(driver) {
   };
 }
 
-// odl-automation with a new vault whose recovery key has been confirmed,
-// showing the empty journal. Ended when the test ends. `prepare` (given the
-// data home) runs before the application starts.
-export async function journalSession(t, { prepare } = {}) {
-  const data = dataHome();
+// odl-automation in a fresh data folder (or in `data`, from dataHome), once
+// its window shows; ended, and the folder removed, when the test ends.
+// `prepare` (given the data home) runs before the application starts.
+export async function appSession(t, { prepare, data = dataHome() } = {}) {
   await prepare?.(data.home);
   const app = await drive(data.home);
   t.after(async () => {
     await app.close();
     data.remove();
   });
-  const ui = pageHelpers(app.driver);
+  return { app, data, driver: app.driver, ui: pageHelpers(app.driver) };
+}
+
+// Creates a vault on the create screen and confirms its recovery key;
+// answers once the journal shows.
+export async function createVault({ driver, ui }) {
   await ui.find('.create-form input');
-  const [password, again] = await app.driver.findElements(By.css('.create-form input'));
+  const [password, again] = await driver.findElements(By.css('.create-form input'));
   await password.sendKeys(PASSWORD);
   await again.sendKeys(PASSWORD);
   await ui.click('.create-form button[type=submit]');
@@ -66,7 +71,14 @@ export async function journalSession(t, { prepare } = {}) {
   await ui.type('.recovery-form input', key);
   await ui.click('.recovery-form button[type=submit]');
   await ui.find('.workspace');
-  return { app, data, driver: app.driver, ui };
+}
+
+// odl-automation with a new vault whose recovery key has been confirmed,
+// showing the empty journal (options as for appSession).
+export async function journalSession(t, options) {
+  const session = await appSession(t, options);
+  await createVault(session);
+  return session;
 }
 
 // The back end's answer to `request` sent through the page's bridge of

@@ -19,6 +19,17 @@ export async function waitFor(what, probe, ms = 15000, every = 50) {
   }
 }
 
+// Watches `probe` for `ms` and fails as soon as it stops answering true: for
+// what must not happen (a refused action, a cancelled dialog, a window that
+// must stay hidden), where no event tells that the chance has passed.
+export async function holds(what, probe, ms = 500, every = 50) {
+  const end = Date.now() + ms;
+  do {
+    if (!(await probe())) throw new Error(`no longer true: ${what}`);
+    await sleep(every);
+  } while (Date.now() < end);
+}
+
 async function run(command, args) {
   try {
     const { stdout } = await exec(command, args, { encoding: 'utf8' });
@@ -124,10 +135,22 @@ export async function pixel(wid, x, y) {
 
 export const hex = ([r, g, b]) => `#${[r, g, b].map((v) => v.toString(16).padStart(2, '0')).join('')}`;
 
+// The native dialog titled `title` once it shows and the window manager has
+// given it the focus, so that keys reach it.
+export async function shownDialog(title) {
+  const dialog = await waitFor(`the dialog ${title}`, async () => (await visibleWindowsTitled(title))[0]);
+  await waitFor(`the dialog ${title} to take the focus`, async () => (await activeWindow()) === dialog);
+  return dialog;
+}
+
 // Answers the native file dialog titled `title` with `file`: `select` (xdotool
 // keys) first opens or selects its name field, the path is typed over it.
+// The dialog is GTK's own: nothing of its state can be seen from here, so
+// its name field gets a moment to open and to take the typed path (it
+// completes names as they are typed) before Return; the only fixed waits of
+// these tests.
 export async function chooseInDialog(title, select, file) {
-  const dialog = await waitFor(`the dialog ${title}`, async () => (await visibleWindowsTitled(title))[0]);
+  const dialog = await shownDialog(title);
   await sleep(300);
   await run('xdotool', ['windowactivate', '--sync', String(dialog), 'key', '--clearmodifiers', select]);
   await run('xdotool', ['type', '--delay', '10', file]);

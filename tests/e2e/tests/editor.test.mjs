@@ -13,7 +13,7 @@ import { test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { clearClipboard, copy, copyFiles, drag, press } from '../lib/input.mjs';
 import { defaultBrowser, dispatch, journalSession, lockAndUnlock, writeEntry } from '../lib/diary.mjs';
-import { chooseInDialog, sleep, visibleWindowsTitled, waitFor } from '../lib/x11.mjs';
+import { chooseInDialog, holds, shownDialog, visibleWindowsTitled, waitFor } from '../lib/x11.mjs';
 import { toPng } from '../lib/xwd.mjs';
 
 const exec = promisify(execFile);
@@ -196,6 +196,9 @@ test('copied files: more than eight and non-pictures are refused, pictures are s
   // By pointer: Escape during a drag keeps the width; a drag to the left that
   // is let go narrows the picture to where the pointer is.
   await driver.executeScript('document.querySelector(".node-image .image-resize-handle.right").scrollIntoView({ block: "center" })');
+  await ui.waitUntil('the handle in view', () => driver.executeScript(`
+    const box = document.querySelector(".node-image .image-resize-handle.right").getBoundingClientRect();
+    return box.top >= 0 && box.left >= 0 && box.bottom <= innerHeight && box.right <= innerWidth;`));
   const frame = await driver.executeScript('return document.querySelector(".journal-prose .node-image").parentElement.getBoundingClientRect().width');
   const before = await driver.executeScript('return document.querySelector(".journal-prose .node-image").getBoundingClientRect().width');
   const drag = driver.actions({ async: true });
@@ -204,8 +207,7 @@ test('copied files: more than eight and non-pictures are refused, pictures are s
   await drag.keyDown(Key.ESCAPE).keyUp(Key.ESCAPE).perform();
   await ui.waitUntil('the width back', async () => (await view()).now === '90');
   await drag.release().perform();
-  await sleep(200);
-  assert.equal((await widthOf()).widthPercent, 90);
+  await holds('the width kept after Escape', async () => (await widthOf()).widthPercent === 90, 300);
   await drag.clear();
 
   const pointer = driver.actions({ async: true });
@@ -285,8 +287,8 @@ test('links are made in the link form, refused when invalid, and opened in the d
   await prose.sendKeys(Key.END);
   await ui.waitUntil('the focused link', async () => {
     await driver.executeScript('document.querySelector(".journal-prose a").focus()');
-    await sleep(300);
-    return driver.executeScript('return document.activeElement.tagName === "A"');
+    return holds('the focus on the link', () => driver.executeScript('return document.activeElement.tagName === "A"'), 300)
+      .then(() => true, () => false);
   });
   await driver.actions().sendKeys(Key.ENTER).perform();
   await waitFor('the browser to open the link', () => opened().length === 1);
@@ -296,13 +298,13 @@ test('links are made in the link form, refused when invalid, and opened in the d
   await waitFor('the browser to open it again', () => opened().length === 2);
   assert.deepEqual(opened(), ['http://example.org/', 'http://example.org/']);
   // A click while text is selected only keeps the selection (chosen once the
-  // editor has settled the cursor of the click before).
-  await sleep(300);
+  // editor has put the cursor where the click before landed, in the link).
+  await ui.waitUntil('the cursor in the link', () => driver.executeScript(
+    'const s = getSelection(); return s.isCollapsed && Boolean(s.anchorNode?.parentElement?.closest(".journal-prose a"))'));
   await prose.sendKeys(Key.END, Key.chord(Key.SHIFT, Key.ARROW_LEFT, Key.ARROW_LEFT, Key.ARROW_LEFT));
   await ui.waitUntil('the selection', async () => (await driver.executeScript('return String(getSelection())')) === 'кта');
   await (await ui.find('.journal-prose a')).click();
-  await sleep(700);
-  assert.equal(opened().length, 2);
+  await holds('no third opening', () => opened().length === 2, 700);
   assert.equal(await driver.executeScript('return String(getSelection())'), 'кта');
 
   // A mail address is a link too.
@@ -347,41 +349,50 @@ test('blocks move by keys, toolbar buttons and the drag handle, each move one un
     await ui.waitUntil(`the order ${expected}`, async () => (await order()).join() === expected.join()).catch(() => {});
     assert.deepEqual(await order(), expected);
   };
+  // Which top-level block holds the cursor, as the editor sees it.
+  const cursorBlock = () => driver.executeScript(
+    'return document.querySelector(".journal-prose").editor.state.selection.$from.index(0)');
+  const keys = (...sequence) => prose.sendKeys(...sequence);
+  const up = Key.chord(Key.CONTROL, Key.ALT, Key.ARROW_UP);
+  const down = Key.chord(Key.CONTROL, Key.ALT, Key.ARROW_DOWN);
   await becomes(['Первый', 'Второй', 'Третий']);
 
+  // Each move, with the block that holds the cursor after it.
   const moves = [
-    [() => prose.sendKeys(Key.chord(Key.CONTROL, Key.ALT, Key.ARROW_UP)), ['Первый', 'Третий', 'Второй']],
-    [async () => (await ui.button('Переместить блок выше')).click(), ['Третий', 'Первый', 'Второй']],
+    [() => keys(up), ['Первый', 'Третий', 'Второй'], 1],
+    [async () => (await ui.button('Переместить блок выше')).click(), ['Третий', 'Первый', 'Второй'], 0],
     // The first block goes no higher, the last no lower.
-    [async () => (await ui.button('Переместить блок выше')).click(), ['Третий', 'Первый', 'Второй']],
-    [() => prose.sendKeys(Key.chord(Key.CONTROL, Key.ALT, Key.ARROW_UP)), ['Третий', 'Первый', 'Второй']],
-    [() => prose.sendKeys(Key.chord(Key.CONTROL, Key.ALT, Key.ARROW_DOWN)), ['Первый', 'Третий', 'Второй']],
-    [async () => (await ui.button('Переместить блок ниже')).click(), ['Первый', 'Второй', 'Третий']],
-    [async () => (await ui.button('Переместить блок ниже')).click(), ['Первый', 'Второй', 'Третий']],
+    [async () => (await ui.button('Переместить блок выше')).click(), ['Третий', 'Первый', 'Второй'], 0],
+    [() => keys(up), ['Третий', 'Первый', 'Второй'], 0],
+    [() => keys(down), ['Первый', 'Третий', 'Второй'], 1],
+    [async () => (await ui.button('Переместить блок ниже')).click(), ['Первый', 'Второй', 'Третий'], 2],
+    [async () => (await ui.button('Переместить блок ниже')).click(), ['Первый', 'Второй', 'Третий'], 2],
   ];
-  for (const [move, expected] of moves) {
+  for (const [move, expected, at] of moves) {
     await move();
-    await sleep(100);
     await becomes(expected);
+    await ui.waitUntil(`the cursor in block ${at}`, async () => (await cursorBlock()) === at);
   }
   // The cursor moved with its block, to its start.
-  await prose.sendKeys('!');
+  await keys('!');
   await becomes(['Первый', 'Второй', '!Третий']);
 
   // A heading from the block menu moves as a whole.
-  await prose.sendKeys(Key.END, Key.ENTER);
+  await keys(Key.END, Key.ENTER);
   await (await ui.button('Добавить блок')).click();
   await (await ui.find('.block-menu button[role=menuitem]:nth-child(2)')).click();
-  await prose.sendKeys('Заголовок');
+  await keys('Заголовок');
+  await ui.waitUntil('the heading', async () => (await order()).includes('Заголовок'));
   // The trailing empty paragraph that a last heading brings stays at the end.
-  await prose.sendKeys(Key.chord(Key.CONTROL, Key.ALT, Key.ARROW_UP));
-  await prose.sendKeys(Key.chord(Key.CONTROL, Key.ALT, Key.ARROW_UP));
+  await keys(up);
+  await becomes(['Первый', 'Второй', 'Заголовок', '!Третий', '']);
+  await keys(up);
   await becomes(['Первый', 'Заголовок', 'Второй', '!Третий', '']);
   const types = async () => (await ui.editorJson()).content.map((block) => block.type);
   assert.deepEqual(await types(), ['paragraph', 'heading', 'paragraph', 'paragraph', 'paragraph']);
 
   // Undo takes back one move at a time.
-  await prose.sendKeys(Key.chord(Key.CONTROL, 'z'));
+  await keys(Key.chord(Key.CONTROL, 'z'));
   await becomes(['Первый', 'Второй', 'Заголовок', '!Третий', '']);
   await (await ui.button('Отменить')).click();
   await becomes(['Первый', 'Второй', '!Третий', 'Заголовок', '']);
@@ -396,17 +407,26 @@ test('blocks move by keys, toolbar buttons and the drag handle, each move one un
     return [box.x + box.width / 2, box.y + box.height / 2];`, css, index);
   const block = (index) => centre('.journal-prose > *', index);
   const grip = () => centre('button[title="Перетащить текущий блок"]');
+  // Every drag the page has finished, counted as the drag's end reaches it.
+  await driver.executeScript(`window.__dragsEnded = 0;
+    document.addEventListener('dragend', () => { window.__dragsEnded += 1; }, true);`);
+  const dragsEnded = () => driver.executeScript('return window.__dragsEnded');
+  // The block is clicked to put the cursor in it; the drag starts once the
+  // editor has the cursor there, from the handle and to the block as they lie
+  // on screen at that moment.
   const dragBlock = async (from, to) => {
     await (await driver.findElements(By.css('.journal-prose > *')))[from].click();
-    await sleep(200);
-    await drag(app.wid, await grip(), await block(to));
+    await ui.waitUntil(`the cursor in block ${from}`, async () => (await cursorBlock()) === from);
+    const ended = await dragsEnded();
+    const start = await grip();
+    await drag(app.wid, start, await block(to));
+    await ui.waitUntil('the drag to end', async () => (await dragsEnded()) > ended);
   };
   await dragBlock(3, 0);
   await becomes(['!Третий', 'Первый', 'Второй', 'Заголовок', '']);
   await dragBlock(2, 2);
   await dragBlock(2, 3);
-  await sleep(300);
-  await becomes(['!Третий', 'Первый', 'Второй', 'Заголовок', '']);
+  assert.deepEqual(await order(), ['!Третий', 'Первый', 'Второй', 'Заголовок', '']);
   await dragBlock(2, 4);
   await becomes(['!Третий', 'Первый', 'Заголовок', 'Второй', '']);
 
@@ -483,12 +503,11 @@ test('an entry with every kind of block and mark is stored as the editor made it
   await prose.sendKeys(Key.chord(Key.CONTROL, Key.END));
   const withoutFile = await ui.editorJson();
   await (await ui.button('Фото или файл')).click();
-  const cancelled = await waitFor('the open dialog', async () => (await visibleWindowsTitled(OPEN_TITLE))[0]);
-  await sleep(300);
+  const cancelled = await shownDialog(OPEN_TITLE);
   await exec('xdotool', ['windowactivate', '--sync', String(cancelled), 'key', '--clearmodifiers', 'Escape']);
   await waitFor('the dialog to close', async () => (await visibleWindowsTitled(OPEN_TITLE)).length === 0);
-  await sleep(300);
-  assert.deepEqual(await ui.editorJson(), withoutFile, 'a cancelled dialog adds nothing');
+  const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+  await holds('a cancelled dialog adds nothing', async () => same(await ui.editorJson(), withoutFile), 300);
   await (await ui.button('Фото или файл')).click();
   await chooseInDialog(OPEN_TITLE, 'ctrl+l', notes);
   await ui.waitUntil('the file card', async () => (await ui.texts('.file-card')).length === 1);
@@ -529,7 +548,6 @@ test('an entry with every kind of block and mark is stored as the editor made it
   assert.equal(await ui.editorHtml(), schemaHtml);
   assert.equal(await renderedHtml(driver), shown);
   // Opening it changed nothing in the vault.
-  await sleep(700);
-  assert.equal(await ui.saveStatus(), 'saved');
+  await holds('nothing to save after opening', async () => (await ui.saveStatus()) === 'saved', 700);
   assert.equal((await stored(app, entry.id)).revision, before.revision);
 });

@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import { By, Key } from 'selenium-webdriver';
 import { holdDatabase } from '../lib/dblock.mjs';
 import { dispatch, journalSession, unlock, writeEntry } from '../lib/diary.mjs';
-import { sleep } from '../lib/x11.mjs';
+import { holds } from '../lib/x11.mjs';
 
 const CONFLICT = 'Запись изменилась. Откройте её заново перед сохранением.';
 const STORAGE = 'Не удалось выполнить операцию с хранилищем';
@@ -45,8 +45,7 @@ test('edits made while a save is in flight are saved after it, also across an en
   await title.sendKeys(' над морем');
   assert.equal(await ui.saveStatus(), 'dirty');
   // Well past the autosave delay, no second save has been answered.
-  await sleep(900);
-  assert.equal(await ui.saveStatus(), 'dirty');
+  await holds('no second save while the first is held', async () => (await ui.saveStatus()) === 'dirty', 900);
   await held.release();
   await ui.waitUntil('both saves', async () => (await ui.saveStatus()) === 'saved');
   assert.deepEqual(await saveStates(driver), ['dirty', 'saving', 'dirty', 'saving', 'saved']);
@@ -62,8 +61,8 @@ test('edits made while a save is in flight are saved after it, also across an en
   await ui.waitUntil('the save in flight', async () => (await ui.saveStatus()) === 'saving');
   await prose.sendKeys(' пятая');
   await openCard(driver, 'Другая запись');
-  await sleep(300);
-  assert.equal(await title.getAttribute('value'), 'Полёт над морем', 'the entry must stay open until it is saved');
+  await holds('the entry stays open until it is saved',
+    async () => (await title.getAttribute('value')) === 'Полёт над морем', 300);
   await held.release();
   await ui.waitUntil('the other entry', async () =>
     (await driver.findElement(By.css('.title-input')).getAttribute('value')) === 'Другая запись');
@@ -85,7 +84,8 @@ test('edits made while a save is in flight are saved after it, also across an en
   await ui.waitUntil('the save in flight', async () => (await ui.saveStatus()) === 'saving');
   await again.sendKeys(' седьмая');
   await ui.click('.sidebar-bottom .nav-item:nth-child(2)');
-  await sleep(300);
+  await holds('the journal shown while the lock waits for the save',
+    async () => (await ui.texts('.workspace')).length === 1, 300);
   await held.release();
   await unlock(session);
   await ui.waitUntil('the entry reopened', async () =>
@@ -185,8 +185,7 @@ test('a save refused while the database stays busy keeps its edits, and a new en
   await draft.sendKeys(Key.BACK_SPACE);
   await ui.waitUntil('the forgiven failure', async () => (await ui.saveStatus()) === 'draft', 12000);
   await held.release();
-  await sleep(700);
-  assert.equal(await ui.saveStatus(), 'draft');
+  await holds('the draft left unsaved', async () => (await ui.saveStatus()) === 'draft', 700);
   assert.equal(await ui.errorToast(), '');
   const listed = await dispatch(app, { type: 'list', query: '', filter: 'all', date: '', offset: 0 });
   assert.deepEqual(listed.map((row) => row.title), ['Занято']);
@@ -196,7 +195,7 @@ test('a save refused while the database stays busy keeps its edits, and a new en
   await ui.type('.title-input', 'Черновик');
   await ui.waitUntil('its first save in flight', async () => (await ui.saveStatus()) === 'saving');
   await (await ui.find('.journal-prose')).sendKeys('Тело записи');
-  await sleep(300);
+  await ui.waitUntil('the later edit waiting', async () => (await ui.saveStatus()) === 'dirty');
   await held.release();
   await ui.waitUntil('the saved draft', async () => (await ui.saveStatus()) === 'saved');
   const rows = await dispatch(app, { type: 'list', query: '', filter: 'all', date: '', offset: 0 });

@@ -3,44 +3,17 @@
 // a lock that keeps the last edit.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { By, Key, until } from 'selenium-webdriver';
-import { dataHome, drive } from '../lib/app.mjs';
-
-const PASSWORD = 'тихий вечер у моря';
+import { By, Key } from 'selenium-webdriver';
+import { journalSession, unlock } from '../lib/diary.mjs';
 
 test('entries are written, found, starred, trashed and restored, and kept across a lock', async (t) => {
-  const data = dataHome();
-  const app = await drive(data.home);
-  t.after(async () => {
-    await app.close();
-    data.remove();
-  });
-  const { driver } = app;
-
-  const find = (css) => driver.wait(until.elementLocated(By.css(css)), 15000, `nothing matches ${css}`);
-  const click = async (css) => (await find(css)).click();
-  const type = async (css, text) => (await find(css)).sendKeys(text);
-  const texts = (css) => driver.executeScript(
-    'return [...document.querySelectorAll(arguments[0])].map((element) => element.textContent)', css);
-  const waitUntil = async (what, probe) => driver.wait(async () => Boolean(await probe()), 15000, `timed out: ${what}`);
-  const listTitles = () => texts('.entries-scroll .entry-card h3');
-  const saved = () => waitUntil('the entry to be saved', async () => (await texts('.save-indicator.saved')).length === 1);
-  // The date field is set as its picker would set it.
-  const setField = (css, value) => driver.executeScript(`
-    const input = document.querySelector(arguments[0]);
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, arguments[1]);
-    input.dispatchEvent(new Event('input', { bubbles: true }));`, css, value);
-
   // A new vault and its recovery key.
-  await find('.create-form input');
-  const [password, again] = await driver.findElements(By.css('.create-form input'));
-  await password.sendKeys(PASSWORD);
-  await again.sendKeys(PASSWORD);
-  await click('.create-form button[type=submit]');
-  const key = await (await find('code.recovery-code')).getText();
-  await type('.recovery-form input', key);
-  await click('.recovery-form button[type=submit]');
-  await find('.workspace');
+  const session = await journalSession(t);
+  const { driver, ui } = session;
+  const { find, click, type, texts, waitUntil, setField } = ui;
+  const listTitles = () => texts('.entries-scroll .entry-card h3');
+  const saved = () => waitUntil('the entry to be saved', async () => (await ui.saveStatus()) === 'saved');
+
   assert.deepEqual(await texts('.list-empty'), ['Пока нет записей']);
   // The window is wide enough for the sidebar's navigation.
   assert.ok(await driver.executeScript('return innerWidth') > 900);
@@ -53,7 +26,7 @@ test('entries are written, found, starred, trashed and restored, and kept across
   ];
   for (const [date, title, body] of entries) {
     await click(`.entry-list header button[title="Новая запись"]`);
-    await waitUntil('a new page', async () => (await texts('.save-indicator.draft')).length === 1);
+    await waitUntil('a new page', async () => (await ui.saveStatus()) === 'draft');
     await setField('input[aria-label="Дата записи"]', date);
     await type('.title-input', title);
     await click('.journal-prose');
@@ -104,10 +77,7 @@ test('entries are written, found, starred, trashed and restored, and kept across
   await (await find('.journal-prose')).sendKeys(Key.chord(Key.CONTROL, Key.END));
   await (await find('.journal-prose')).sendKeys(' и ветер');
   await click('.sidebar-bottom .nav-item:nth-child(2)');
-  await waitUntil('the unlock screen', async () => (await texts('.welcome-inner h1')).join() === 'С возвращением.');
-  await type('.welcome-inner input[type=password]', PASSWORD);
-  await click('.welcome-inner button[type=submit]');
-  await find('.workspace');
+  await unlock(session);
   await waitUntil('the last entry reopened', async () =>
     (await texts('.journal-prose')).join() === 'Шум прибоя и крики чаек и ветер');
   assert.equal(await driver.findElement(By.css('.title-input')).getAttribute('value'), 'Утро у моря');

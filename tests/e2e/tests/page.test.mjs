@@ -7,7 +7,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { dataHome, drive } from '../lib/app.mjs';
-import { hex, pixel, requestClose, size, sleep, visibleWindowsTitled, waitFor } from '../lib/x11.mjs';
+import { hex, holds, pixel, requestClose, size, visibleWindowsTitled, waitFor } from '../lib/x11.mjs';
 
 const DARK = '#17171d';
 const LIGHT = '#eeeff3';
@@ -42,9 +42,16 @@ const blankPage = (app) =>
 // The colour in the middle of the window once the last change is painted.
 async function backgroundOf(app, wid) {
   await app.page((done) => requestAnimationFrame(() => requestAnimationFrame(() => done())));
-  await sleep(100);
   const { width, height } = await size(wid);
-  return hex(await pixel(wid, Math.floor(width / 2), Math.floor(height / 2)));
+  // The window's pixels follow the page's paint a little later: the colour
+  // counts once two readings in a row agree.
+  let last = '';
+  return waitFor('the colour to settle', async () => {
+    const now = hex(await pixel(wid, Math.floor(width / 2), Math.floor(height / 2)));
+    const settled = now === last;
+    last = now;
+    return settled && now;
+  });
 }
 
 const prefersDark = (app) => app.driver.executeScript('return matchMedia("(prefers-color-scheme: dark)").matches');
@@ -114,8 +121,7 @@ test('the page cannot navigate away from the application or open windows', async
   const { app } = await session(t);
   const url = await app.driver.getCurrentUrl();
   await app.driver.executeScript('location.href = "file:///etc/passwd"');
-  await sleep(300);
-  assert.equal(await app.driver.getCurrentUrl(), url);
+  await holds('the page where it was', async () => (await app.driver.getCurrentUrl()) === url, 300);
   assert.equal(await app.driver.executeScript('return window.open("odl://app/index.html")'), null);
   assert.equal((await app.driver.getAllWindowHandles()).length, 1);
 });

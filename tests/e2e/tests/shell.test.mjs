@@ -3,8 +3,9 @@
 // that the back end asks for, and closing the window with the vault open.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { By, Key, until } from 'selenium-webdriver';
-import { dataHome, drive } from '../lib/app.mjs';
+import { By, Key } from 'selenium-webdriver';
+import { dataHome } from '../lib/app.mjs';
+import { appSession, pageHelpers } from '../lib/diary.mjs';
 import { requestClose, waitFor } from '../lib/x11.mjs';
 
 const PASSWORD = 'длинный пароль 2024';
@@ -16,41 +17,30 @@ const RECOVERY_TITLE = 'Сохраните ключ. Он только ваш.';
 // 64 hexadecimal digits in groups of eight.
 const RECOVERY_KEY = /^[0-9a-f]{8}(-[0-9a-f]{8}){7}$/i;
 
-// What a person does on the page, through the driver.
+// What a person does on the page, through the driver: the shared helpers and
+// the start screens' own.
 function pageOf(app) {
-  const { driver } = app;
-  const find = (css) => driver.wait(until.elementLocated(By.css(css)), 15000, `nothing matches ${css}`);
-  const texts = (css) =>
-    driver.executeScript('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', css);
-  const waitUntil = (what, probe, ms = 15000) => driver.wait(async () => Boolean(await probe()), ms, `timed out: ${what}`);
-  const heading = async () => (await texts('.welcome-inner h1')).join();
+  const ui = pageHelpers(app.driver);
+  const heading = async () => (await ui.texts('.welcome-inner h1')).join();
   const request = async (type, fields = {}) => {
     const reply = await app.invoke('dispatch', { request: { type, ...fields } });
     assert.ok(!('error' in reply), `${type}: ${reply.error}`);
     return reply.ok;
   };
   return {
-    find,
-    texts,
-    waitUntil,
+    ...ui,
     heading,
     request,
-    click: async (css) => (await find(css)).click(),
-    type: async (css, text) => (await find(css)).sendKeys(text),
     // Waits for the start screen whose heading is `title`.
-    screen: (title) => waitUntil(`the screen "${title}"`, async () => (await heading()) === title),
-    formError: () => texts('.welcome-inner > .form-error[role=alert]'),
-    fieldValue: (css) => driver.executeScript('return document.querySelector(arguments[0]).value', css),
+    screen: (title) => ui.waitUntil(`the screen "${title}"`, async () => (await heading()) === title),
+    formError: () => ui.texts('.welcome-inner > .form-error[role=alert]'),
+    fieldValue: (css) => app.driver.executeScript('return document.querySelector(arguments[0]).value', css),
   };
 }
 
-// odl-automation with a fresh data folder, once its window shows.
+// odl-automation with a fresh data folder (or `data`), once its window shows.
 async function session(t, data = dataHome()) {
-  const app = await drive(data.home);
-  t.after(async () => {
-    await app.close();
-    data.remove();
-  });
+  const { app } = await appSession(t, { data });
   return { app, data, page: pageOf(app) };
 }
 

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { TITLE, dataHome, launch, odl, within } from '../lib/app.mjs';
 import {
-  activeWindow, mapState, minimize, minimumSizeHint, requestClose, resize, settledSize, size, sleep,
+  activeWindow, holds, mapState, minimize, minimumSizeHint, requestClose, resize, settledSize, size,
   visibleWindowsOf, waitFor,
 } from '../lib/x11.mjs';
 
@@ -41,8 +41,8 @@ test('the window stays hidden until the page has rendered, then shows at its siz
   });
 
   await writeFile(fifo, '{"theme":"light"}');  // start-up reads the theme
-  await sleep(1500);                            // the page loads and asks for it
-  assert.deepEqual(await visibleWindowsOf(app.pid), [], 'no window may show before the page is ready');
+  // The page loads and asks for it; meanwhile no window may show.
+  await holds('no window before the page is ready', async () => (await visibleWindowsOf(app.pid)).length === 0, 1500);
   assert.equal(await within(app.exited, 0), 'still running');
 
   await writeFile(fifo, '{"theme":"light"}');  // the page's own request
