@@ -36,10 +36,10 @@ std::string utf8_of(const icu::UnicodeString& text) {
 // The `archived` flag of the first row of `statement` (bound already), or
 // nullopt when there is no row.
 Result<std::optional<bool>> first_archived_flag(db::Statement& statement) {
-  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kAssigneeStorageText));
   if (!row) return std::optional<bool>();
   ODL_ASSIGN_OR_RETURN(const std::int64_t archived,
-                       db::relabel(statement.column_int64(0), kAssigneeStorageText));
+                       relabel(statement.column_int64(0), kAssigneeStorageText));
   return std::optional<bool>(archived != 0);
 }
 
@@ -73,10 +73,10 @@ Status check_assignee_name_free(db::Connection& connection, std::string_view nam
                                 std::string_view id) {
   ODL_ASSIGN_OR_RETURN(
       db::Statement statement,
-      db::relabel(connection.prepare("SELECT archived FROM planner_assignees WHERE name_key=? AND id!=?"),
+      relabel(connection.prepare("SELECT archived FROM planner_assignees WHERE name_key=? AND id!=?"),
                   kAssigneeStorageText));
-  ODL_TRY(db::relabel(statement.bind_text(1, name_key), kAssigneeStorageText));
-  ODL_TRY(db::relabel(statement.bind_text(2, id), kAssigneeStorageText));
+  ODL_TRY(relabel(statement.bind_text(1, name_key), kAssigneeStorageText));
+  ODL_TRY(relabel(statement.bind_text(2, id), kAssigneeStorageText));
   ODL_ASSIGN_OR_RETURN(const std::optional<bool> archived, first_archived_flag(statement));
   if (!archived) return ok_status();
   return fail(std::string(*archived ? kAssigneeNameArchivedText : kAssigneeNameTakenText));
@@ -87,9 +87,9 @@ Status check_assignee_usable(db::Connection& connection, const std::optional<std
   if (!assignee_id) return ok_status();
   ODL_TRY(files::validate_id(*assignee_id));
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       db::relabel(connection.prepare("SELECT archived FROM planner_assignees WHERE id=?"),
+                       relabel(connection.prepare("SELECT archived FROM planner_assignees WHERE id=?"),
                                    kAssigneeStorageText));
-  ODL_TRY(db::relabel(statement.bind_text(1, *assignee_id), kAssigneeStorageText));
+  ODL_TRY(relabel(statement.bind_text(1, *assignee_id), kAssigneeStorageText));
   ODL_ASSIGN_OR_RETURN(const std::optional<bool> archived, first_archived_flag(statement));
   if (!archived) return fail(std::string(kAssigneeGoneText));
   if (*archived && !allow_archived && current_id != assignee_id) {
@@ -99,16 +99,16 @@ Status check_assignee_usable(db::Connection& connection, const std::optional<std
 }
 
 Result<std::optional<Assignee>> read_assignee_rows(db::Statement& rows) {
-  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(rows.step(), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(rows.step(), kAssigneeStorageText));
   if (!row) return std::optional<Assignee>();
   Assignee assignee;
-  ODL_ASSIGN_OR_RETURN(assignee.id, db::relabel(rows.column_text(0), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(assignee.name, db::relabel(rows.column_text(1), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(assignee.id, relabel(rows.column_text(0), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(assignee.name, relabel(rows.column_text(1), kAssigneeStorageText));
   ODL_ASSIGN_OR_RETURN(const std::int64_t archived,
-                       db::relabel(rows.column_int64(2), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(assignee.revision, db::relabel(rows.column_int64(3), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(assignee.created_at, db::relabel(rows.column_text(4), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(assignee.updated_at, db::relabel(rows.column_text(5), kAssigneeStorageText));
+                       relabel(rows.column_int64(2), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(assignee.revision, relabel(rows.column_int64(3), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(assignee.created_at, relabel(rows.column_text(4), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(assignee.updated_at, relabel(rows.column_text(5), kAssigneeStorageText));
   assignee.archived = archived != 0;
   return std::optional<Assignee>(std::move(assignee));
 }
@@ -128,12 +128,12 @@ Result<json::Value> assignee_snapshot(db::Connection& connection,
                                       const std::optional<std::string>& assignee_id) {
   if (!assignee_id) return json::Value();
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       db::relabel(connection.prepare("SELECT name FROM planner_assignees WHERE id=?"),
+                       relabel(connection.prepare("SELECT name FROM planner_assignees WHERE id=?"),
                                    kAssigneeStorageText));
-  ODL_TRY(db::relabel(statement.bind_text(1, *assignee_id), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kAssigneeStorageText));
+  ODL_TRY(relabel(statement.bind_text(1, *assignee_id), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kAssigneeStorageText));
   if (!row) return fail(std::string(kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(std::string name, db::relabel(statement.column_text(0), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(std::string name, relabel(statement.column_text(0), kAssigneeStorageText));
   json::Value snapshot;
   snapshot.add("id", *assignee_id);
   snapshot.add("name", std::move(name));

@@ -25,15 +25,15 @@ Status save_planner_draft(db::Connection& connection, const std::optional<std::s
 Status save_planner_draft_transaction(db::OpenVault& vault, const std::optional<Draft>& draft) {
   using db::kPlannerStorageText;
   ODL_ASSIGN_OR_RETURN(db::Transaction transaction,
-                       db::relabel(db::Transaction::begin(vault.connection), kPlannerStorageText));
+                       relabel(db::Transaction::begin(vault.connection), kPlannerStorageText));
   std::optional<std::string> text;
   if (draft) {
     ODL_TRY(validate_task_draft(vault, *draft, false));
     text = write_draft_json(*draft);
   }
-  ODL_TRY(db::relabel(save_planner_draft(vault.connection, text), kPlannerStorageText));
+  ODL_TRY(relabel(save_planner_draft(vault.connection, text), kPlannerStorageText));
   // A failed commit leaves the transaction to its destructor, which rolls it back.
-  return db::relabel(transaction.commit(), kPlannerStorageText);
+  return relabel(transaction.commit(), kPlannerStorageText);
 }
 
 }  // namespace odl::planner

@@ -28,14 +28,14 @@ Result<PlannerState> read_planner_revision(db::Connection& connection, std::vect
   PlannerState state;
   ODL_ASSIGN_OR_RETURN(state.stages, read_stage_list(connection));
   ODL_ASSIGN_OR_RETURN(state.revision,
-                       db::relabel(single_integer(connection, "SELECT revision FROM planner_meta WHERE id=1"),
+                       relabel(single_integer(connection, "SELECT revision FROM planner_meta WHERE id=1"),
                                    kPlannerStorageText));
   state.tasks = std::move(tasks);
   return state;
 }
 
 Result<std::int64_t> next_unstaged_position(db::Connection& connection) {
-  return db::relabel(single_integer(connection,
+  return relabel(single_integer(connection,
                                     "SELECT coalesce(max(position),-1)+1 FROM planner_tasks "
                                     "WHERE archived=0 AND deleted=0 AND stage_id IS NULL"),
                      kPlannerStorageText);
@@ -109,20 +109,20 @@ Result<std::vector<Neighbour>> query_neighbours(db::Connection& connection,
                                                 std::string_view moved_id) {
   ODL_ASSIGN_OR_RETURN(
       db::Statement statement,
-      db::relabel(connection.prepare("SELECT id,position FROM planner_tasks WHERE stage_id IS ? "
+      relabel(connection.prepare("SELECT id,position FROM planner_tasks WHERE stage_id IS ? "
                                      "AND deleted=0 AND archived=0 AND id<>? ORDER BY position,id"),
                   kPlannerStorageText));
   if (statement.parameter_count() != 2) return fail(std::string(kPlannerStorageText));
-  ODL_TRY(db::relabel(statement.bind_optional_text(1, stage_id), kPlannerStorageText));
-  ODL_TRY(db::relabel(statement.bind_text(2, moved_id), kPlannerStorageText));
+  ODL_TRY(relabel(statement.bind_optional_text(1, stage_id), kPlannerStorageText));
+  ODL_TRY(relabel(statement.bind_text(2, moved_id), kPlannerStorageText));
   std::vector<Neighbour> neighbours;
   neighbours.reserve(4);
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kPlannerStorageText));
+    ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
     if (!row) break;
     Neighbour neighbour;
-    ODL_ASSIGN_OR_RETURN(neighbour.id, db::relabel(statement.column_text(0), kPlannerStorageText));
-    ODL_ASSIGN_OR_RETURN(neighbour.position, db::relabel(statement.column_int64(1), kPlannerStorageText));
+    ODL_ASSIGN_OR_RETURN(neighbour.id, relabel(statement.column_text(0), kPlannerStorageText));
+    ODL_ASSIGN_OR_RETURN(neighbour.position, relabel(statement.column_int64(1), kPlannerStorageText));
     neighbours.push_back(std::move(neighbour));
   }
   return neighbours;

@@ -59,16 +59,16 @@ Result<std::vector<Stage>> read_stage_list(db::Connection& connection) {
   using db::kPlannerStorageText;
   ODL_ASSIGN_OR_RETURN(
       db::Statement statement,
-      db::relabel(connection.prepare("SELECT payload FROM planner_stages ORDER BY position"),
+      relabel(connection.prepare("SELECT payload FROM planner_stages ORDER BY position"),
                   kPlannerStorageText));
   if (statement.parameter_count() != 0) return fail(std::string(kPlannerStorageText));
   std::vector<Stage> stages;
   stages.reserve(4);
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kPlannerStorageText));
+    ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
     if (!row) break;
     ODL_ASSIGN_OR_RETURN(const std::string payload,
-                         db::relabel(statement.column_text(0), kPlannerStorageText));
+                         relabel(statement.column_text(0), kPlannerStorageText));
     ODL_ASSIGN_OR_RETURN(Stage stage, parse_stage_payload(payload));
     stages.push_back(std::move(stage));
   }

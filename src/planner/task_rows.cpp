@@ -58,12 +58,12 @@ Result<bool> task_exists(db::Connection& connection, std::string_view id) {
 
 Result<Task> load_task_row(db::Connection& connection, std::string_view id) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       db::relabel(connection.prepare(task_select("t.id=?", "")), kTaskStoreText));
+                       relabel(connection.prepare(task_select("t.id=?", "")), kTaskStoreText));
   if (statement.parameter_count() != 1) return fail(std::string(kTaskStoreText));
-  ODL_TRY(db::relabel(statement.bind_text(1, id), kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kTaskStoreText));
+  ODL_TRY(relabel(statement.bind_text(1, id), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskStoreText));
   if (!row) return fail(std::string(kTaskStoreText));
-  return db::relabel(map_task_row(statement), kTaskStoreText);
+  return relabel(map_task_row(statement), kTaskStoreText);
 }
 
 Result<Task> load_task_with_document(db::Connection& connection, std::string_view id) {
@@ -95,19 +95,19 @@ Result<std::vector<Task>> run_task_query(db::Connection& connection, std::string
                                          const std::vector<std::string>& parameters,
                                          std::string_view order) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       db::relabel(connection.cached(task_select(filter, order)), kTaskStoreText));
+                       relabel(connection.cached(task_select(filter, order)), kTaskStoreText));
   if (statement.parameter_count() != static_cast<int>(parameters.size())) {
     return fail(std::string(kTaskStoreText));
   }
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    ODL_TRY(db::relabel(statement.bind_text(static_cast<int>(i) + 1, parameters[i]), kTaskStoreText));
+    ODL_TRY(relabel(statement.bind_text(static_cast<int>(i) + 1, parameters[i]), kTaskStoreText));
   }
   std::vector<Task> tasks;
   tasks.reserve(4);
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskStoreText));
     if (!row) break;
-    ODL_ASSIGN_OR_RETURN(Task task, db::relabel(map_task_row(statement), kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(Task task, relabel(map_task_row(statement), kTaskStoreText));
     tasks.push_back(std::move(task));
   }
   return tasks;

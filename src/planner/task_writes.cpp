@@ -56,25 +56,25 @@ Status bind_place(db::Statement& statement, const Task& task) {
 
 Status write_full_row(db::Connection& connection, const Task& task) {
   {
-    ODL_ASSIGN_OR_RETURN(db::Statement upsert, db::relabel(connection.prepare(kUpsertTask), kTaskStoreText));
-    ODL_TRY(db::relabel(bind_full_row(upsert, task), kTaskStoreText));
-    ODL_TRY(db::relabel(upsert.execute(), kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(db::Statement upsert, relabel(connection.prepare(kUpsertTask), kTaskStoreText));
+    ODL_TRY(relabel(bind_full_row(upsert, task), kTaskStoreText));
+    ODL_TRY(relabel(upsert.execute(), kTaskStoreText));
   }
   ODL_ASSIGN_OR_RETURN(const std::string excerpt, write_task_document(connection, task));
   ODL_ASSIGN_OR_RETURN(db::Statement update,
-                       db::relabel(connection.prepare("UPDATE planner_tasks SET excerpt=? WHERE id=?"),
+                       relabel(connection.prepare("UPDATE planner_tasks SET excerpt=? WHERE id=?"),
                                    kTaskStoreText));
-  ODL_TRY(db::relabel(update.bind_text(1, excerpt), kTaskStoreText));
-  ODL_TRY(db::relabel(update.bind_text(2, task.id), kTaskStoreText));
-  ODL_TRY(db::relabel(update.execute(), kTaskStoreText));
+  ODL_TRY(relabel(update.bind_text(1, excerpt), kTaskStoreText));
+  ODL_TRY(relabel(update.bind_text(2, task.id), kTaskStoreText));
+  ODL_TRY(relabel(update.execute(), kTaskStoreText));
   return ok_status();
 }
 
 Status write_place(db::Connection& connection, const Task& task) {
-  ODL_ASSIGN_OR_RETURN(db::Statement update, db::relabel(connection.cached(kUpdateTaskPlace), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(db::Statement update, relabel(connection.cached(kUpdateTaskPlace), kTaskStoreText));
   if (update.parameter_count() != 7) return fail(std::string(kTaskStoreText));
-  ODL_TRY(db::relabel(bind_place(update, task), kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t changed, db::relabel(update.execute(), kTaskStoreText));
+  ODL_TRY(relabel(bind_place(update, task), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(update.execute(), kTaskStoreText));
   if (changed != 1) return fail(std::string(kTaskNotFoundText));
   return ok_status();
 }
@@ -140,20 +140,20 @@ Result<std::string> write_task_document(db::Connection& connection, const Task& 
   std::int64_t search_id = 0;
   {
     ODL_ASSIGN_OR_RETURN(db::Statement upsert,
-                         db::relabel(connection.cached(kUpsertDocument), kTaskStoreText));
-    ODL_TRY(db::relabel(upsert.bind_text(1, task.id), kTaskStoreText));
-    ODL_TRY(db::relabel(upsert.bind_text(2, document_json), kTaskStoreText));
-    ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(upsert.step(), kTaskStoreText));
+                         relabel(connection.cached(kUpsertDocument), kTaskStoreText));
+    ODL_TRY(relabel(upsert.bind_text(1, task.id), kTaskStoreText));
+    ODL_TRY(relabel(upsert.bind_text(2, document_json), kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(const bool row, relabel(upsert.step(), kTaskStoreText));
     if (!row) return fail(std::string(kTaskStoreText));
-    ODL_ASSIGN_OR_RETURN(search_id, db::relabel(upsert.column_int64(0), kTaskStoreText));
-    ODL_TRY(db::relabel(upsert.execute(), kTaskStoreText));  // runs the statement to its end
+    ODL_ASSIGN_OR_RETURN(search_id, relabel(upsert.column_int64(0), kTaskStoreText));
+    ODL_TRY(relabel(upsert.execute(), kTaskStoreText));  // runs the statement to its end
   }
 
-  ODL_ASSIGN_OR_RETURN(db::Statement search, db::relabel(connection.cached(kReplaceSearchRow), kTaskStoreText));
-  ODL_TRY(db::relabel(search.bind_int64(1, search_id), kTaskIndexText));
-  ODL_TRY(db::relabel(search.bind_text(2, task.title), kTaskIndexText));
-  ODL_TRY(db::relabel(search.bind_text(3, plain), kTaskIndexText));
-  ODL_TRY(db::relabel(search.execute(), kTaskIndexText));
+  ODL_ASSIGN_OR_RETURN(db::Statement search, relabel(connection.cached(kReplaceSearchRow), kTaskStoreText));
+  ODL_TRY(relabel(search.bind_int64(1, search_id), kTaskIndexText));
+  ODL_TRY(relabel(search.bind_text(2, task.title), kTaskIndexText));
+  ODL_TRY(relabel(search.bind_text(3, plain), kTaskIndexText));
+  ODL_TRY(relabel(search.execute(), kTaskIndexText));
   return task_excerpt(plain);
 }
 

@@ -12,21 +12,21 @@ Result<bool> belongs_to_entry(db::Connection& connection, const std::string& fra
                               std::string_view entry_id) {
   ODL_ASSIGN_OR_RETURN(
       db::Statement statement,
-      db::relabel(connection.cached("SELECT entry_id FROM task_links WHERE fragment_id=? AND cancelled=0"),
+      relabel(connection.cached("SELECT entry_id FROM task_links WHERE fragment_id=? AND cancelled=0"),
                   kTaskLinkStorageText));
-  ODL_TRY(db::relabel(statement.bind_text(1, fragment_id), kTaskLinkStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kTaskLinkStorageText));
+  ODL_TRY(relabel(statement.bind_text(1, fragment_id), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskLinkStorageText));
   if (!row) return false;
   ODL_ASSIGN_OR_RETURN(const std::string owner,
-                       db::relabel(statement.column_text(0), kTaskLinkStorageText));
+                       relabel(statement.column_text(0), kTaskLinkStorageText));
   return owner == entry_id;
 }
 
 Status run_update(db::Connection& connection, std::string_view sql, std::string_view key) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       db::relabel(connection.cached(sql), kTaskLinkStorageText));
-  ODL_TRY(db::relabel(statement.bind_text(1, key), kTaskLinkStorageText));
-  ODL_TRY(db::relabel(statement.execute(), kTaskLinkStorageText));
+                       relabel(connection.cached(sql), kTaskLinkStorageText));
+  ODL_TRY(relabel(statement.bind_text(1, key), kTaskLinkStorageText));
+  ODL_TRY(relabel(statement.execute(), kTaskLinkStorageText));
   return ok_status();
 }
 
@@ -56,13 +56,13 @@ Status refresh_task_links(db::Connection& connection, std::string_view entry_id,
 }
 
 Result<std::optional<TaskLink>> read_task_link_rows(db::Statement& rows) {
-  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(rows.step(), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(rows.step(), kTaskLinkStorageText));
   if (!row) return std::optional<TaskLink>();
   TaskLink link;
-  ODL_ASSIGN_OR_RETURN(link.fragment_id, db::relabel(rows.column_text(0), kTaskLinkStorageText));
-  ODL_ASSIGN_OR_RETURN(link.entry_id, db::relabel(rows.column_text(1), kTaskLinkStorageText));
-  ODL_ASSIGN_OR_RETURN(link.task_id, db::relabel(rows.column_text(2), kTaskLinkStorageText));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t active, db::relabel(rows.column_int64(3), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(link.fragment_id, relabel(rows.column_text(0), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(link.entry_id, relabel(rows.column_text(1), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(link.task_id, relabel(rows.column_text(2), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t active, relabel(rows.column_int64(3), kTaskLinkStorageText));
   link.active = active != 0;
   return std::optional<TaskLink>(std::move(link));
 }
