@@ -26,3 +26,14 @@ function(odl_area name)
                          PROPERTIES ENVIRONMENT "ODL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()
+
+# odl_uses_headless_host(<test target>)
+#
+# For tests that drive build/odl-headless through headless/test_host.h: builds
+# the host first and tells the test where it is.
+function(odl_uses_headless_host target)
+  if(TARGET ${target})
+    add_dependencies(${target} odl-headless)
+    target_compile_definitions(${target} PRIVATE ODL_HEADLESS_BINARY="${CMAKE_BINARY_DIR}/odl-headless")
+  endif()
+endfunction()

@@ -3,8 +3,10 @@
 // then reply). Its standard error is kept, so a test can show that nothing
 // was written there.
 //
-// The tests of this folder include it; their target is built after the host
-// and defines ODL_HEADLESS_BINARY, the host's path.
+// A target that includes this calls odl_uses_headless_host(<target>) in its
+// CMakeLists (the tests of this folder have it by their own), which builds
+// the host first and defines ODL_HEADLESS_BINARY. Areas below the host keep
+// their host tests here, since they would otherwise include a higher area.
 #pragma once
 
 #include <fcntl.h>
