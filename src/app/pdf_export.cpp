@@ -92,7 +92,7 @@ struct JobRelease {
 };
 
 // Hands the print to the desktop and waits for its answer.
-Result<SecretBytes> print_window(Desktop& desktop, std::chrono::milliseconds wait) {
+Result<SecretBytes> print_window(desktop::Desktop& desktop, std::chrono::milliseconds wait) {
   if (!desktop.has_main_window()) return text(kNoWindowText);
   if (print_in_flight.exchange(true)) return text(kStillPrintingText);
   auto channel = std::make_shared<PrintChannel>();
@@ -144,14 +144,14 @@ Status write_pdf(AppState& state, const std::string& operation, const fs::path& 
 
 }  // namespace
 
-Reply begin_pdf_export(AppState& state, Desktop& desktop, const protocol::BeginPdfExport& request) {
+Reply begin_pdf_export(AppState& state, desktop::Desktop& desktop, const protocol::BeginPdfExport& request) {
   const std::string operation = files::new_uuid();
   {
     StateLock lock = state.lock();
     if (lock.broken()) return text(kStoreUnavailableText);
     if (!usable(lock)) return text(kLockedText);
     if (lock.pdf_job()) return text(kBusyText);
-    lock.pdf_job() = hold(std::make_unique<PdfJob>(PdfJob{operation, std::nullopt, false}));
+    lock.pdf_job() = std::make_unique<PdfJob>(PdfJob{operation, std::nullopt, false});
   }
 
   Result<std::optional<fs::path>> chosen = desktop.run_dialog(desktop::pdf_dialog(request.name));
@@ -169,7 +169,7 @@ Reply begin_pdf_export(AppState& state, Desktop& desktop, const protocol::BeginP
   return json::Value(operation);
 }
 
-Reply print_pdf_export(AppState& state, Desktop& desktop, const protocol::PrintPdfExport& request,
+Reply print_pdf_export(AppState& state, desktop::Desktop& desktop, const protocol::PrintPdfExport& request,
                        std::chrono::milliseconds wait) {
   fs::path path;
   {

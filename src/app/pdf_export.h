@@ -21,24 +21,18 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "app/desktop.h"
 #include "app/registry.h"
 #include "app/reply.h"
+#include "desktop/desktop.h"
 #include "protocol/request.h"
 
 namespace odl::app {
 
-struct PdfJob {
-  std::string operation;                      // the UUID answered by beginPdfExport
-  std::optional<std::filesystem::path> path;  // the file to write, once chosen
-  bool printing = false;
-};
-
 // How long printPdfExport waits for the desktop's print.
 inline constexpr std::chrono::milliseconds kPdfPrintWait{60'000};
 
-Reply begin_pdf_export(AppState& state, Desktop& desktop, const protocol::BeginPdfExport& request);
-Reply print_pdf_export(AppState& state, Desktop& desktop, const protocol::PrintPdfExport& request,
+Reply begin_pdf_export(AppState& state, desktop::Desktop& desktop, const protocol::BeginPdfExport& request);
+Reply print_pdf_export(AppState& state, desktop::Desktop& desktop, const protocol::PrintPdfExport& request,
                        std::chrono::milliseconds wait = kPdfPrintWait);
 Reply cancel_pdf_export(AppState& state, std::string_view operation);
 

@@ -8,9 +8,9 @@
 namespace odl::app {
 
 struct PdfJob {
-  std::string operation;                     // the export's id, answered by beginPdfExport
-  std::optional<std::filesystem::path> path; // the file to write, once the save dialog returns
-  bool printing = false;                     // set when the print has started
+  std::string operation;                      // the UUID answered by beginPdfExport
+  std::optional<std::filesystem::path> path;  // the file to write, once chosen
+  bool printing = false;                      // set when the print has started
 };
 
 }  // namespace odl::app

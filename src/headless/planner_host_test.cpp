@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "planner/host_test_support.h"
+#include "headless/planner_host_support.h"
 
 namespace odl::planner {
 namespace {

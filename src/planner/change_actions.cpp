@@ -155,14 +155,14 @@ Status apply_stages(PlannerState& after, change::Stages stages) {
 }
 
 Status write_stage_list(db::Connection& connection, const std::vector<Stage>& stages) {
-  ODL_TRY(db::relabel(execute_planner_statement(connection, "DELETE FROM planner_stages"), kPlannerStorageText));
-  ODL_ASSIGN_OR_RETURN(db::Statement insert, db::relabel(connection.prepare("INSERT INTO planner_stages VALUES(?,?,?)"),
+  ODL_TRY(relabel(execute_planner_statement(connection, "DELETE FROM planner_stages"), kPlannerStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement insert, relabel(connection.prepare("INSERT INTO planner_stages VALUES(?,?,?)"),
                                                          kPlannerStorageText));
   for (std::size_t i = 0; i < stages.size(); ++i) {
-    ODL_TRY(db::relabel(insert.bind_text(1, stages[i].id), kPlannerStorageText));
-    ODL_TRY(db::relabel(insert.bind_int64(2, static_cast<std::int64_t>(i)), kPlannerStorageText));
-    ODL_TRY(db::relabel(insert.bind_text(3, serialize_stage(stages[i])), kPlannerStorageText));
-    ODL_TRY(db::relabel(insert.execute(), kPlannerStorageText));
+    ODL_TRY(relabel(insert.bind_text(1, stages[i].id), kPlannerStorageText));
+    ODL_TRY(relabel(insert.bind_int64(2, static_cast<std::int64_t>(i)), kPlannerStorageText));
+    ODL_TRY(relabel(insert.bind_text(3, serialize_stage(stages[i])), kPlannerStorageText));
+    ODL_TRY(relabel(insert.execute(), kPlannerStorageText));
     insert.reset();
   }
   return ok_status();

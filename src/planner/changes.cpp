@@ -31,7 +31,7 @@ Result<std::vector<Task>> load_touched_tasks(db::OpenVault& vault, const Change&
   db::Connection& connection = vault.connection;
   std::vector<Task> tasks;
   if (const auto* save = std::get_if<change::Save>(&change)) {
-    ODL_ASSIGN_OR_RETURN(const bool exists, db::relabel(task_exists(connection, save->draft.id), kPlannerStorageText));
+    ODL_ASSIGN_OR_RETURN(const bool exists, relabel(task_exists(connection, save->draft.id), kPlannerStorageText));
     if (exists) {
       ODL_ASSIGN_OR_RETURN(Task task, load_task_with_document(connection, save->draft.id));
       tasks.push_back(std::move(task));
@@ -42,7 +42,7 @@ Result<std::vector<Task>> load_touched_tasks(db::OpenVault& vault, const Change&
       ODL_TRY(validate_task_draft(vault, *draft->draft, false));
       text = write_draft_json(*draft->draft);
     }
-    ODL_TRY(db::relabel(save_planner_draft(connection, text), kPlannerStorageText));
+    ODL_TRY(relabel(save_planner_draft(connection, text), kPlannerStorageText));
   } else if (const auto* move = std::get_if<change::Move>(&change)) {
     ODL_ASSIGN_OR_RETURN(Task task, load_task_row(connection, move->id));
     tasks.push_back(std::move(task));
@@ -85,11 +85,11 @@ Status write_changed_tasks(db::Connection& connection, const PlannerState& befor
 // A save clears the stored draft when it belongs to the saved task.
 Status clear_saved_draft(db::Connection& connection, const std::string& task_id) {
   ODL_ASSIGN_OR_RETURN(db::Statement update,
-                       db::relabel(connection.prepare("UPDATE planner_meta SET draft=NULL WHERE id=1 AND "
+                       relabel(connection.prepare("UPDATE planner_meta SET draft=NULL WHERE id=1 AND "
                                                       "json_extract(draft,'$.id')=?"),
                                    kPlannerStorageText));
-  ODL_TRY(db::relabel(update.bind_text(1, task_id), kPlannerStorageText));
-  ODL_TRY(db::relabel(update.execute(), kPlannerStorageText));
+  ODL_TRY(relabel(update.bind_text(1, task_id), kPlannerStorageText));
+  ODL_TRY(relabel(update.execute(), kPlannerStorageText));
   return ok_status();
 }
 
@@ -102,7 +102,7 @@ Result<json::Value> apply_planner_change(db::OpenVault& vault, Change change) {
   if (const auto* save = std::get_if<change::Save>(&change)) saved_id = save->draft.id;
 
   ODL_ASSIGN_OR_RETURN(db::Transaction transaction,
-                       db::relabel(db::Transaction::begin(connection), kPlannerStorageText));
+                       relabel(db::Transaction::begin(connection), kPlannerStorageText));
   ODL_ASSIGN_OR_RETURN(std::vector<Task> loaded, load_touched_tasks(vault, change));
   ODL_ASSIGN_OR_RETURN(PlannerState before, read_planner_revision(connection, std::move(loaded)));
   PlannerState after = before;
@@ -115,7 +115,7 @@ Result<json::Value> apply_planner_change(db::OpenVault& vault, Change change) {
   ODL_TRY(diff_task_events(connection, operation, before, after, stage_settings ? kStageSettingsReason : kTaskReason));
 
   if (stage_settings || !after.tasks.empty()) {
-    ODL_TRY(db::relabel(execute_planner_statement(connection, "UPDATE planner_meta SET revision=revision+1 WHERE id=1"),
+    ODL_TRY(relabel(execute_planner_statement(connection, "UPDATE planner_meta SET revision=revision+1 WHERE id=1"),
                         kPlannerStorageText));
   }
   if (saved_id) ODL_TRY(clear_saved_draft(connection, *saved_id));
@@ -126,7 +126,7 @@ Result<json::Value> apply_planner_change(db::OpenVault& vault, Change change) {
     after.tasks = {std::move(saved)};
   }
   answer.add("changed", serialize_task_list(after.tasks));
-  ODL_TRY(db::relabel(transaction.commit(), kPlannerStorageText));
+  ODL_TRY(relabel(transaction.commit(), kPlannerStorageText));
   return answer;
 }
 

@@ -33,17 +33,17 @@ Status store_assignment(db::Connection& connection, const Task& task) {
   {
     ODL_ASSIGN_OR_RETURN(
         db::Statement remove,
-        db::relabel(connection.cached("DELETE FROM planner_task_assignees WHERE task_id=?"), kAssigneeStorageText));
-    ODL_TRY(db::relabel(remove.bind_text(1, task.id), kAssigneeStorageText));
-    ODL_TRY(db::relabel(remove.execute(), kAssigneeStorageText));
+        relabel(connection.cached("DELETE FROM planner_task_assignees WHERE task_id=?"), kAssigneeStorageText));
+    ODL_TRY(relabel(remove.bind_text(1, task.id), kAssigneeStorageText));
+    ODL_TRY(relabel(remove.execute(), kAssigneeStorageText));
   }
   if (!task.assignee_id) return ok_status();
   ODL_ASSIGN_OR_RETURN(
       db::Statement insert,
-      db::relabel(connection.cached("INSERT INTO planner_task_assignees VALUES(?,?)"), kAssigneeStorageText));
-  ODL_TRY(db::relabel(insert.bind_text(1, task.id), kAssigneeStorageText));
-  ODL_TRY(db::relabel(insert.bind_text(2, *task.assignee_id), kAssigneeStorageText));
-  ODL_TRY(db::relabel(insert.execute(), kAssigneeStorageText));
+      relabel(connection.cached("INSERT INTO planner_task_assignees VALUES(?,?)"), kAssigneeStorageText));
+  ODL_TRY(relabel(insert.bind_text(1, task.id), kAssigneeStorageText));
+  ODL_TRY(relabel(insert.bind_text(2, *task.assignee_id), kAssigneeStorageText));
+  ODL_TRY(relabel(insert.execute(), kAssigneeStorageText));
   return ok_status();
 }
 

@@ -114,7 +114,7 @@ json::Value history_stage_snapshot(const std::vector<Stage>& stages, const Task&
 
 Result<json::Value> history_assignee_snapshot(db::Connection& connection,
                                               const std::optional<std::string>& assignee_id) {
-  return db::relabel(assignee_snapshot(connection, assignee_id), kHistoryStorageText);
+  return relabel(assignee_snapshot(connection, assignee_id), kHistoryStorageText);
 }
 
 Status record_task_event(db::Connection& connection, const HistoryOperation& operation,
@@ -124,10 +124,10 @@ Status record_task_event(db::Connection& connection, const HistoryOperation& ope
   ODL_ASSIGN_OR_RETURN(const json::Value context,
                        event_context(connection, stages_before, stages_after, task, previous));
   const std::optional<std::string> previous_assignee = previous ? previous->assignee_id : std::nullopt;
-  ODL_ASSIGN_OR_RETURN(db::Statement insert, db::relabel(connection.cached(kInsertEvent), kHistoryStorageText));
-  ODL_TRY(db::relabel(bind_event(insert, operation, task, previous_assignee, kind, reason, payload, context),
+  ODL_ASSIGN_OR_RETURN(db::Statement insert, relabel(connection.cached(kInsertEvent), kHistoryStorageText));
+  ODL_TRY(relabel(bind_event(insert, operation, task, previous_assignee, kind, reason, payload, context),
                       kHistoryStorageText));
-  ODL_TRY(db::relabel(insert.execute(), kHistoryStorageText));
+  ODL_TRY(relabel(insert.execute(), kHistoryStorageText));
   return ok_status();
 }
 

@@ -16,8 +16,8 @@ json::Value optional_text(std::optional<std::string> text) {
 
 // The first row of a cached statement without parameters.
 Result<db::Statement> first_row(db::Connection& connection, std::string_view sql) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, db::relabel(connection.cached(sql), kPlannerStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kPlannerStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), kPlannerStorageText));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
   if (!row) return fail(std::string(kPlannerStorageText));
   return statement;
 }
@@ -34,9 +34,9 @@ Result<json::Value> planner_overview(db::Connection& connection) {
         first_row(connection,
                   "SELECT json_extract(draft,'$.id'),json_extract(draft,'$.title') FROM planner_meta WHERE id=1"));
     ODL_ASSIGN_OR_RETURN(std::optional<std::string> id,
-                         db::relabel(draft.column_optional_text(0), kPlannerStorageText));
+                         relabel(draft.column_optional_text(0), kPlannerStorageText));
     ODL_ASSIGN_OR_RETURN(std::optional<std::string> title,
-                         db::relabel(draft.column_optional_text(1), kPlannerStorageText));
+                         relabel(draft.column_optional_text(1), kPlannerStorageText));
     draft_id = optional_text(std::move(id));
     draft_title = optional_text(std::move(title));
   }
@@ -50,7 +50,7 @@ Result<json::Value> planner_overview(db::Connection& connection) {
                   "deleted=0),count(*) FILTER(WHERE deleted=1) FROM planner_tasks"));
     const char* const lists[] = {"active", "archived", "deleted"};
     for (int column = 0; column < 3; ++column) {
-      ODL_ASSIGN_OR_RETURN(const std::int64_t number, db::relabel(count.column_int64(column), kPlannerStorageText));
+      ODL_ASSIGN_OR_RETURN(const std::int64_t number, relabel(count.column_int64(column), kPlannerStorageText));
       counts.add(lists[column], number);
     }
   }

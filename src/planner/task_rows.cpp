@@ -72,14 +72,14 @@ Result<Task> load_task_with_document(db::Connection& connection, std::string_vie
   sql += ",d.document_json FROM ";
   sql += kTaskJoin;
   sql += "\n         JOIN planner_task_documents d ON d.task_id=t.id WHERE t.id=?";
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, db::relabel(connection.cached(sql), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), kTaskStoreText));
   if (statement.parameter_count() != 1) return fail(std::string(kTaskStoreText));
-  ODL_TRY(db::relabel(statement.bind_text(1, id), kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kTaskStoreText));
+  ODL_TRY(relabel(statement.bind_text(1, id), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskStoreText));
   if (!row) return fail(std::string(kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(Task task, db::relabel(map_task_row(statement), kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(const std::string document_json, db::relabel(statement.column_text(12), kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(task.document, db::relabel(json::parse(document_json), kDamagedTaskDocumentText));
+  ODL_ASSIGN_OR_RETURN(Task task, relabel(map_task_row(statement), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(const std::string document_json, relabel(statement.column_text(12), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(task.document, relabel(json::parse(document_json), kDamagedTaskDocumentText));
   return task;
 }
 

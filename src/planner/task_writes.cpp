@@ -115,16 +115,16 @@ Status write_task_row(db::Connection& connection, const Task& task) {
 Status write_task_fields(db::Connection& connection, const Task& task, bool title_changed) {
   ODL_TRY(check_task_period(task.start_date, task.deadline));
   {
-    ODL_ASSIGN_OR_RETURN(db::Statement update, db::relabel(connection.cached(kUpdateTaskFields), kTaskStoreText));
-    ODL_TRY(db::relabel(bind_fields(update, task), kTaskStoreText));
-    ODL_ASSIGN_OR_RETURN(const std::int64_t changed, db::relabel(update.execute(), kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(db::Statement update, relabel(connection.cached(kUpdateTaskFields), kTaskStoreText));
+    ODL_TRY(relabel(bind_fields(update, task), kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(update.execute(), kTaskStoreText));
     if (changed != 1) return fail(std::string(kTaskNotFoundText));
   }
   if (!title_changed) return ok_status();
-  ODL_ASSIGN_OR_RETURN(db::Statement search, db::relabel(connection.cached(kUpdateSearchTitle), kTaskStoreText));
-  ODL_TRY(db::relabel(search.bind_text(1, task.title), kTaskStoreText));
-  ODL_TRY(db::relabel(search.bind_text(2, task.id), kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t changed, db::relabel(search.execute(), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(db::Statement search, relabel(connection.cached(kUpdateSearchTitle), kTaskStoreText));
+  ODL_TRY(relabel(search.bind_text(1, task.title), kTaskStoreText));
+  ODL_TRY(relabel(search.bind_text(2, task.id), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(search.execute(), kTaskStoreText));
   if (changed != 1) return fail(std::string(kTaskIndexDamagedText));
   return ok_status();
 }

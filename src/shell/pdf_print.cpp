@@ -71,7 +71,7 @@ class PrivateFolder {
 // One print from its start to its answer; freed when it answers.
 struct PrintJob {
   WebKitWebView* view = nullptr;  // held
-  app::Desktop::PdfPrinted done;
+  desktop::Desktop::PdfPrinted done;
   std::optional<PrivateFolder> folder;
   std::string printer;
   GdkRGBA background{};
@@ -84,7 +84,7 @@ struct PrintJob {
     }
   }
   void answer(Result<SecretBytes> result) {
-    app::Desktop::PdfPrinted callback = std::move(done);
+    desktop::Desktop::PdfPrinted callback = std::move(done);
     delete this;  // restores the background and removes the printed file first
     callback(std::move(result));
   }
@@ -162,7 +162,7 @@ void start_print(gpointer data) {
 
 }  // namespace
 
-void print_view_to_pdf(WebKitWebView* view, app::Desktop::PdfPrinted done) {
+void print_view_to_pdf(WebKitWebView* view, desktop::Desktop::PdfPrinted done) {
   auto* job = new PrintJob;
   job->done = std::move(done);
   job->view = WEBKIT_WEB_VIEW(g_object_ref(view));

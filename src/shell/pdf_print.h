@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "app/desktop.h"
+#include "desktop/desktop.h"
 
 namespace odl::shell {
 
@@ -21,6 +21,6 @@ inline constexpr std::string_view kPrintFailedText = "Не удалось сфо
 
 // Starts printing `view` and returns at once; `done` gets the bytes or the
 // failure text once, later, on the UI thread. UI thread only.
-void print_view_to_pdf(WebKitWebView* view, app::Desktop::PdfPrinted done);
+void print_view_to_pdf(WebKitWebView* view, desktop::Desktop::PdfPrinted done);
 
 }  // namespace odl::shell

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "crypto/encoding.h"
+#include "headless/planner_host_support.h"
 #include "journal/test_support.h"
 #include "json/json.h"
-#include "planner/host_test_support.h"
 
 namespace odl::planner {
 namespace {
