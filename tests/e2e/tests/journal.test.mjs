@@ -27,14 +27,22 @@ test('entries are written, found, starred, trashed and restored, and kept across
   for (const [date, title, body] of entries) {
     await click(`.entry-list header button[title="Новая запись"]`);
     await waitUntil('a new page', async () => (await ui.saveStatus()) === 'draft');
-    await setField('input[aria-label="Дата записи"]', date);
+    // Set as its picker would; set again until the new page shows it.
+    await waitUntil(`the date ${date}`, async () => {
+      const shown = await (await find('input[aria-label="Дата записи"]')).getAttribute('value');
+      if (shown !== date) await setField('input[aria-label="Дата записи"]', date);
+      return shown === date;
+    });
     await type('.title-input', title);
     await click('.journal-prose');
     await (await find('.journal-prose')).sendKeys(body);
     await saved();
   }
-  await waitUntil('three listed entries', async () => (await listTitles()).length === 3);
-  assert.deepEqual(await listTitles(), ['Прогулка в парке', 'Рабочий день', 'Утро у моря']);
+  // The list reloads after each save; it settles newest date first.
+  const byDate = ['Прогулка в парке', 'Рабочий день', 'Утро у моря'];
+  await waitUntil('three listed entries by date', async () => (await listTitles()).join() === byDate.join())
+    .catch(() => {});
+  assert.deepEqual(await listTitles(), byDate);
   assert.deepEqual(await texts('.entries-scroll .month-label'), ['июнь 2024 г.', 'май 2024 г.']);
 
   // A prefix of a word in the text finds its entry.
