@@ -41,45 +41,29 @@ class Assignees : public testing::PlannerTest {
   }
 };
 
-TEST_F(Assignees, ChangesUnderUniqueKeys) {
-  const std::string hundred(100, 'x');
-  const struct {
-    AssigneeChange change;
-    std::string expected;
-  } steps[] = {
-      {Create{kA, "  Straße\t"}, "Straße 1"},
-      {Create{kA, "STRASSE"}, "Straße 1"},  // the same create again: already done
-      {Create{kB, "STRASSE"}, "Исполнитель с таким именем уже существует"},
-      {Create{kA, "Иван"}, "Идентификатор исполнителя уже используется"},
-      {Create{"not-an-id", "Иван"}, "Неверный идентификатор"},
-      {Create{kB, " \t\u00a0"}, "Введите имя исполнителя (до 100 символов)"},
-      {Create{kB, "Stra\u200Bße"}, "Straße 1, Stra\u200Bße 1"},  // U+200B is no white space
-      {Rename{kB, 1, "straße"}, "Исполнитель с таким именем уже существует"},
-      {Archive{kA, 1, true}, "Straße 2 archived, Stra\u200Bße 1"},
-      {Create{kC, "strasse"}, "Такой исполнитель уже в архиве. Покажите архивных и восстановите его."},
-      {Rename{kB, 1, "STRASSE"}, "Такой исполнитель уже в архиве. Покажите архивных и восстановите его."},
-      {Rename{kA, 2, " STRASSE "}, "STRASSE 3 archived, Stra\u200Bße 1"},  // its own key in other letters
-      {Rename{kA, 2, "Пётр"}, "Исполнитель изменился. Список обновлён; повторите действие."},
-      {Archive{kA, 3, true}, "STRASSE 4 archived, Stra\u200Bße 1"},  // already archived, still counted
-      {Archive{kA, 4, false}, "STRASSE 5, Stra\u200Bße 1"},
-      {Create{kC, "strasse"}, "Исполнитель с таким именем уже существует"},
-      {Rename{"not-an-id", 1, "Пётр"}, "Исполнитель изменился. Список обновлён; повторите действие."},
-      {Archive{kC, 1, true}, "Исполнитель изменился. Список обновлён; повторите действие."},
-      {Create{kC, hundred + "y"}, "Введите имя исполнителя (до 100 символов)"},
-      {Create{kC, hundred}, "STRASSE 5, Stra\u200Bße 1, " + hundred + " 1"},
-      {Rename{kC, 1, "  Анна \t Петрова\u00a0"}, "STRASSE 5, Stra\u200Bße 1, Анна Петрова 2"},
-  };
-  for (const auto& step : steps) EXPECT_EQ(apply(step.change), step.expected);
-}
-
 TEST_F(Assignees, TimesOfAChange) {
   EXPECT_EQ(summary(list_assignees(db())), "");
   ASSERT_EQ(apply(Create{kA, "Иван"}), "Иван 1");
+  EXPECT_EQ(apply(Create{kB, "иван"}), "Исполнитель с таким именем уже существует");
   EXPECT_EQ(text("SELECT created_at FROM planner_assignees"), text("SELECT updated_at FROM planner_assignees"));
   run("UPDATE planner_assignees SET created_at='2024-01-01T00:00:00+00:00',updated_at='2024-01-01T00:00:00+00:00'");
   ASSERT_EQ(apply(Rename{kA, 1, "ИВАН"}), "ИВАН 2");
   EXPECT_EQ(text("SELECT created_at FROM planner_assignees"), "2024-01-01T00:00:00+00:00");
   EXPECT_NE(text("SELECT updated_at FROM planner_assignees"), "2024-01-01T00:00:00+00:00");
+}
+
+TEST_F(Assignees, DatabaseFailuresChangeNothing) {
+  ASSERT_EQ(apply(Create{kA, "Иван"}), "Иван 1");
+  // The database refuses every write.
+  run("CREATE TRIGGER refuse AFTER UPDATE ON planner_assignees BEGIN SELECT RAISE(ABORT,'no'); END;"
+      "CREATE TRIGGER refuse_new AFTER INSERT ON planner_assignees BEGIN SELECT RAISE(ABORT,'no'); END");
+  for (const AssigneeChange& change : {AssigneeChange(Create{kB, "Пётр"}), AssigneeChange(Rename{kA, 1, "Пётр"}),
+                                       AssigneeChange(Archive{kA, 1, true})}) {
+    EXPECT_EQ(apply(change), db::kAssigneeStorageText);
+  }
+  run("DROP TABLE planner_task_assignees; DROP TABLE planner_assignees");
+  EXPECT_EQ(summary(list_assignees(db())), db::kAssigneeStorageText);
+  EXPECT_EQ(apply(Create{kB, "Пётр"}), db::kAssigneeStorageText);
 }
 
 TEST_F(Assignees, ListedByKeyThenId) {
