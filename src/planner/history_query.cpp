@@ -41,10 +41,9 @@ bool is_event_kind(std::string_view kind) {
          std::end(kHistoryEventKinds);
 }
 
-// The named parameters of the page statement and what they are bound to.
+// What the query's checks make of it for the page statement.
 struct PageParameters {
   std::int64_t through = 0;
-  const HistoryQuery* query = nullptr;
   std::string kinds;  // JSON array text
   std::string_view mode;
   std::optional<std::string> person;
@@ -71,8 +70,8 @@ class NamedBinder {
   db::Statement& statement_;
 };
 
-Status bind_page(db::Statement& statement, const PageParameters& p) {
-  const HistoryQuery& query = *p.query;
+// Binds the eleven named parameters of kPageStatement.
+Status bind_page(db::Statement& statement, const HistoryQuery& query, const PageParameters& p) {
   NamedBinder bind(statement);
   ODL_TRY(bind.integer(":through", p.through));
   ODL_TRY(bind.text(":task", query.task_id));
@@ -131,6 +130,7 @@ json::Value optional_value(const std::optional<std::string>& text) {
 }  // namespace
 
 Result<std::optional<std::int32_t>> read_history_utc_offset(const db::Statement& row) {
+  if (row.column_count() < 10) return storage_error();
   ODL_ASSIGN_OR_RETURN(const std::optional<std::int64_t> offset, row.column_optional_int64(9));
   if (!offset) return std::optional<std::int32_t>();
   if (*offset < std::numeric_limits<std::int32_t>::min() || *offset > std::numeric_limits<std::int32_t>::max()) {
@@ -151,7 +151,6 @@ Result<HistoryPage> query_task_history(db::Connection& connection, const History
   }
 
   PageParameters parameters;
-  parameters.query = &query;
   parameters.kinds = json::write(json::Value(std::move(kinds)));
   if (std::holds_alternative<filter::All>(query.assignee)) {
     parameters.mode = "all";
@@ -176,7 +175,7 @@ Result<HistoryPage> query_task_history(db::Connection& connection, const History
   }
 
   ODL_ASSIGN_OR_RETURN(db::Statement statement, db::relabel(connection.cached(kPageStatement), kHistoryStorageText));
-  ODL_TRY(db::relabel(bind_page(statement, parameters), kHistoryStorageText));
+  ODL_TRY(db::relabel(bind_page(statement, query, parameters), kHistoryStorageText));
   HistoryPage page;
   for (;;) {
     ODL_ASSIGN_OR_RETURN(const bool row, db::relabel(statement.step(), kHistoryStorageText));

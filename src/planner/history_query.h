@@ -72,7 +72,8 @@ Result<HistoryPage> query_task_history(db::Connection& connection, const History
 json::Value serialize_history_page(const HistoryPage& page);
 
 // Column 9 (utc_offset) of an event row: none for NULL, the value when it
-// fits in 32 bits; else the database layer's error.
+// fits in 32 bits; else (another kind of value, a row of fewer columns) the
+// database layer's error.
 Result<std::optional<std::int32_t>> read_history_utc_offset(const db::Statement& row);
 
 }  // namespace odl::planner
