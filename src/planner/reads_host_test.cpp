@@ -3,6 +3,7 @@
 // the rows a suite reads are written straight into the stored tables.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,7 +190,6 @@ TEST_F(TaskReadsHost, CardsTasksAndStates) {
 }
 
 TEST_F(TaskReadsHost, OverviewAndDraft) {
-  const std::string counts = R"("counts":{"active":4,"archived":1,"deleted":2})";
   const json::Value overview = answer_of(call(R"({"type":"plannerOverview"})"));
   EXPECT_EQ(json::write(*overview.find("counts")), R"({"active":4,"archived":1,"deleted":2})");
   EXPECT_EQ(json::write(*overview.find("draftId")), "null");

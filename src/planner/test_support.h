@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "db/test_util.h"
 #include "journal/test_support.h"
