@@ -79,6 +79,23 @@ int BareStatement::run() {
   return code == SQLITE_DONE ? rows : -1;
 }
 
+int BareStatement::run_typed() {
+  int rows = 0;
+  int code = SQLITE_ROW;
+  while ((code = sqlite3_step(statement_)) == SQLITE_ROW) {
+    for (int column = 0; column < sqlite3_column_count(statement_); ++column) {
+      if (sqlite3_column_type(statement_, column) == SQLITE_INTEGER) {
+        benchmark::DoNotOptimize(sqlite3_column_int64(statement_, column));
+      } else {
+        benchmark::DoNotOptimize(sqlite3_column_text(statement_, column));
+      }
+    }
+    ++rows;
+  }
+  sqlite3_reset(statement_);
+  return code == SQLITE_DONE ? rows : -1;
+}
+
 bool fill_vault(db::OpenVault& vault, int entries) {
   sqlite3* db = vault.connection.handle();
   if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;

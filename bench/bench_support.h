@@ -41,6 +41,9 @@ class BareStatement {
   // Steps through the rows, reading every column as the journal does; the
   // number of rows, or -1 when a step fails.
   int run();
+  // The same, reading each column as what it stores (integers as integers,
+  // texts as texts), as the planner's row mapping does.
+  int run_typed();
   // The first column of the first row of the last run, as an integer.
   std::int64_t first_integer() const { return first_integer_; }
 

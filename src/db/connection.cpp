@@ -96,6 +96,8 @@ void Statement::reset() {
 
 int Statement::parameter_count() const { return sqlite3_bind_parameter_count(statement_); }
 
+int Statement::parameter_index(const char* name) const { return sqlite3_bind_parameter_index(statement_, name); }
+
 int Statement::column_count() const { return sqlite3_column_count(statement_); }
 
 bool Statement::column_is_null(int column) const {

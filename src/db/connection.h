@@ -59,6 +59,9 @@ class Statement {
 
   // The number of parameters the statement text declares.
   int parameter_count() const;
+  // The index of the named parameter `name` (with its prefix, ":through"),
+  // or 0 when the statement has none of that name.
+  int parameter_index(const char* name) const;
   int column_count() const;
   bool column_is_null(int column) const;
   // Each getter requires the column's stored type: a value of another type

@@ -41,13 +41,12 @@ bool term_has_token(std::string_view term) {
   return !text::for_each_code_point(term, [](char32_t c) { return !is_word_char(c); });
 }
 
-Result<std::string> build_search_query(std::string_view query) {
-  if (query.size() > kMaxSearchQueryBytes) return fail("Неверные параметры поиска");
+std::string join_prefix_phrases(std::string_view text, std::size_t max_terms) {
   std::string joined;
   std::size_t terms = 0;
-  for (std::string_view term : text::split_at_white_space(query)) {
+  for (std::string_view term : text::split_at_white_space(text)) {
     if (!term_has_token(term)) continue;
-    if (terms == kMaxSearchTerms) break;
+    if (terms == max_terms) break;
     if (terms++ > 0) joined += " AND ";
     joined += '"';
     for (char c : term) {
@@ -57,6 +56,11 @@ Result<std::string> build_search_query(std::string_view query) {
     joined += "\"*";
   }
   return joined;
+}
+
+Result<std::string> build_search_query(std::string_view query) {
+  if (query.size() > kMaxSearchQueryBytes) return fail("Неверные параметры поиска");
+  return join_prefix_phrases(query, kMaxSearchTerms);
 }
 
 }  // namespace odl::journal

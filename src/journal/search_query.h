@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,12 @@ inline constexpr std::size_t kMaxSearchTerms = 16;
 // An empty answer means: search nothing, list everything.
 // Failure: "Неверные параметры поиска" for a query over 500 bytes.
 Result<std::string> build_search_query(std::string_view query);
+
+// The joining of build_search_query on its own, for the other full-text
+// indexes that use the same tokenizer: the prefix phrases of the terms of
+// `text` that hold a word, at most `max_terms` of them, joined with " AND ".
+std::string join_prefix_phrases(std::string_view text,
+                                std::size_t max_terms = std::numeric_limits<std::size_t>::max());
 
 // Whether the entries' full-text tokenizer (unicode61) finds a word in
 // `term`: it holds a letter (L*), a number (N*) or a private-use character

@@ -1,8 +1,10 @@
 #include "planner/handlers.h"
 
 #include "db/open_vault.h"
+#include "planner/assignee_handlers.h"
 #include "planner/changes.h"
 #include "planner/draft_storage.h"
+#include "planner/read_handlers.h"
 
 namespace odl::planner {
 namespace {
@@ -22,6 +24,8 @@ Reply change(VaultCall& call, protocol::PlannerChange& request) {
 }  // namespace
 
 void register_planner_handlers(app::Registry& registry) {
+  register_read_handlers(registry);
+  register_assignee_handlers(registry);
   registry.on_vault<protocol::SavePlannerDraft>(save_draft);
   registry.on_vault<protocol::PlannerChange>(change);
 }

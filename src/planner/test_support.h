@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/test_util.h"
 #include "journal/test_support.h"
@@ -55,6 +57,23 @@ inline Task task_with_document(std::string id, std::string_view words) {
   task.revision = 1;
   task.updated_at = "2024-03-01T10:00:00+00:00";
   return task;
+}
+
+// The id of task number `n`; ids sort as their numbers do.
+inline std::string numbered_id(int n) {
+  char id[37];
+  std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", n);
+  return id;
+}
+
+// The numbers of the numbered tasks of a list, or its failure text.
+inline std::string numbers_of(const Result<std::vector<Task>>& tasks) {
+  if (!tasks.ok()) return tasks.error();
+  std::string numbers;
+  for (const Task& task : tasks.value()) {
+    numbers += (numbers.empty() ? "" : " ") + std::to_string(std::stoi(task.id.substr(24)));
+  }
+  return numbers;
 }
 
 }  // namespace odl::planner::testing

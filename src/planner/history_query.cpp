@@ -1,0 +1,229 @@
+#include "planner/history_query.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <variant>
+
+#include "core/calendar_date.h"
+#include "core/errors.h"
+#include "db/schema_steps.h"
+#include "files/id.h"
+#include "json/json.h"
+
+namespace odl::planner {
+namespace {
+
+using db::kHistoryStorageText;
+namespace filter = protocol::history::assignee_filter;
+
+constexpr std::string_view kPageStatement =
+    "SELECT id,task_id,revision,occurred_at,kind,reason,payload,operation_id,local_date,utc_offset,context,"
+    "epoch_ms FROM planner_task_events WHERE id<=:through AND (:task IS NULL OR task_id=:task) AND (:from IS "
+    "NULL OR local_date>=:from) AND (:to IS NULL OR local_date<=:to) AND (:has_cursor=0 OR epoch_ms>:epoch OR "
+    "(epoch_ms=:epoch AND id>:id)) AND (:all_kinds=1 OR kind IN(SELECT value FROM json_each(:kinds))) AND "
+    "(:mode='all' OR (:mode='none' AND ((context IS NOT NULL AND assignee_id IS NULL) OR (kind "
+    "IN('assigned','reassigned','unassigned') AND (assignee_id IS NULL OR previous_assignee_id IS NULL)) OR "
+    "(kind IN('completed','reopened') AND json_type(payload,'$.assignee')='null'))) OR (:mode='person' AND "
+    "(assignee_id=:person OR (kind IN('assigned','reassigned','unassigned') AND previous_assignee_id=:person)))) "
+    "ORDER BY epoch_ms,id LIMIT 201";
+
+// A date that reads with "%Y-%m-%d" and writes back as the same text.
+Status check_history_date(const std::optional<std::string>& date) {
+  if (!date) return ok_status();
+  const std::optional<CalendarDate> parsed = parse_calendar_date(*date);
+  if (!parsed || format_calendar_date(*parsed) != *date) return fail(std::string(kHistoryDateText));
+  return ok_status();
+}
+
+bool is_event_kind(std::string_view kind) {
+  return std::find(std::begin(kHistoryEventKinds), std::end(kHistoryEventKinds), kind) !=
+         std::end(kHistoryEventKinds);
+}
+
+// What the query's checks make of it for the page statement.
+struct PageParameters {
+  std::int64_t through = 0;
+  std::string kinds;  // JSON array text
+  std::string_view mode;
+  std::optional<std::string> person;
+};
+
+class NamedBinder {
+ public:
+  explicit NamedBinder(db::Statement& statement) : statement_(statement) {}
+  Status integer(const char* name, std::int64_t value) {
+    ODL_ASSIGN_OR_RETURN(const int index, index_of(name));
+    return statement_.bind_int64(index, value);
+  }
+  Status text(const char* name, const std::optional<std::string>& value) {
+    ODL_ASSIGN_OR_RETURN(const int index, index_of(name));
+    return statement_.bind_optional_text(index, value);
+  }
+
+ private:
+  Result<int> index_of(const char* name) {
+    const int index = statement_.parameter_index(name);
+    if (index == 0) return fail(std::string(kHistoryStorageText));
+    return index;
+  }
+  db::Statement& statement_;
+};
+
+// Binds the eleven named parameters of kPageStatement.
+Status bind_page(db::Statement& statement, const HistoryQuery& query, const PageParameters& p) {
+  NamedBinder bind(statement);
+  ODL_TRY(bind.integer(":through", p.through));
+  ODL_TRY(bind.text(":task", query.task_id));
+  ODL_TRY(bind.text(":from", query.from));
+  ODL_TRY(bind.text(":to", query.to));
+  ODL_TRY(bind.integer(":has_cursor", query.cursor ? 1 : 0));
+  ODL_TRY(bind.integer(":epoch", query.cursor ? query.cursor->epoch_ms : 0));
+  ODL_TRY(bind.integer(":id", query.cursor ? query.cursor->id : 0));
+  ODL_TRY(bind.integer(":all_kinds", query.kinds.empty() ? 1 : 0));
+  ODL_TRY(bind.text(":kinds", p.kinds));
+  ODL_TRY(bind.text(":mode", std::string(p.mode)));
+  ODL_TRY(bind.text(":person", p.person));
+  return ok_status();
+}
+
+// The columns of one row as stored; payload and context still texts.
+struct StoredEvent {
+  TaskEvent event;
+  std::string payload;
+  std::optional<std::string> context;
+};
+
+Result<StoredEvent> read_event_row(const db::Statement& row) {
+  StoredEvent stored;
+  TaskEvent& e = stored.event;
+  ODL_ASSIGN_OR_RETURN(e.id, row.column_int64(0));
+  ODL_ASSIGN_OR_RETURN(e.task_id, row.column_text(1));
+  ODL_ASSIGN_OR_RETURN(e.revision, row.column_int64(2));
+  ODL_ASSIGN_OR_RETURN(e.occurred_at, row.column_text(3));
+  ODL_ASSIGN_OR_RETURN(e.kind, row.column_text(4));
+  ODL_ASSIGN_OR_RETURN(e.reason, row.column_text(5));
+  ODL_ASSIGN_OR_RETURN(stored.payload, row.column_text(6));
+  ODL_ASSIGN_OR_RETURN(e.operation_id, row.column_optional_text(7));
+  ODL_ASSIGN_OR_RETURN(e.local_date, row.column_optional_text(8));
+  ODL_ASSIGN_OR_RETURN(e.utc_offset, read_history_utc_offset(row));
+  ODL_ASSIGN_OR_RETURN(stored.context, row.column_optional_text(10));
+  ODL_ASSIGN_OR_RETURN(e.epoch_ms, row.column_int64(11));
+  return stored;
+}
+
+// Parses the payload and the context of `stored` into its event.
+Status parse_event_json(StoredEvent& stored) {
+  TaskEvent& e = stored.event;
+  ODL_ASSIGN_OR_RETURN(e.payload, relabel(json::parse(stored.payload), kDamagedHistoryText));
+  e.incomplete = !stored.context;
+  if (stored.context) {
+    ODL_ASSIGN_OR_RETURN(e.context, relabel(json::parse(*stored.context), kDamagedHistoryText));
+  }
+  return ok_status();
+}
+
+json::Value optional_value(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value();
+}
+
+}  // namespace
+
+Result<std::optional<std::int32_t>> read_history_utc_offset(const db::Statement& row) {
+  if (row.column_count() < 10) return storage_error();
+  ODL_ASSIGN_OR_RETURN(const std::optional<std::int64_t> offset, row.column_optional_int64(9));
+  if (!offset) return std::optional<std::int32_t>();
+  if (*offset < std::numeric_limits<std::int32_t>::min() || *offset > std::numeric_limits<std::int32_t>::max()) {
+    return storage_error();
+  }
+  return std::optional<std::int32_t>(static_cast<std::int32_t>(*offset));
+}
+
+Result<HistoryPage> query_task_history(db::Connection& connection, const HistoryQuery& query) {
+  if (query.task_id) ODL_TRY(files::validate_id(*query.task_id));
+  ODL_TRY(check_history_date(query.from));
+  ODL_TRY(check_history_date(query.to));
+  if (query.from && query.to && *query.from > *query.to) return fail(std::string(kHistoryPeriodText));
+  json::Array kinds;
+  for (const std::string& kind : query.kinds) {
+    if (!is_event_kind(kind)) return fail(std::string(kEventKindText));
+    kinds.emplace_back(kind);
+  }
+
+  PageParameters parameters;
+  parameters.kinds = json::write(json::Value(std::move(kinds)));
+  if (std::holds_alternative<filter::All>(query.assignee)) {
+    parameters.mode = "all";
+  } else if (std::holds_alternative<filter::None>(query.assignee)) {
+    parameters.mode = "none";
+  } else {
+    const std::string& person = std::get<filter::Person>(query.assignee).id;
+    ODL_TRY(files::validate_id(person));
+    parameters.mode = "person";
+    parameters.person = person;
+  }
+
+  if (query.cursor) {
+    parameters.through = query.cursor->through_id;
+  } else {
+    ODL_ASSIGN_OR_RETURN(
+        db::Statement highest,
+        relabel(connection.cached("SELECT coalesce(max(id),0) FROM planner_task_events"), kHistoryStorageText));
+    ODL_ASSIGN_OR_RETURN(const bool row, relabel(highest.step(), kHistoryStorageText));
+    if (!row) return fail(std::string(kHistoryStorageText));
+    ODL_ASSIGN_OR_RETURN(parameters.through, relabel(highest.column_int64(0), kHistoryStorageText));
+  }
+
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(kPageStatement), kHistoryStorageText));
+  ODL_TRY(relabel(bind_page(statement, query, parameters), kHistoryStorageText));
+  HistoryPage page;
+  for (;;) {
+    ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kHistoryStorageText));
+    if (!row) break;
+    ODL_ASSIGN_OR_RETURN(StoredEvent stored, relabel(read_event_row(statement), kHistoryStorageText));
+    if (page.events.size() == kHistoryPageSize) {
+      // This row only shows that more follow; it is not parsed.
+      const TaskEvent& last = page.events.back();
+      page.next = HistoryCursor{last.epoch_ms, last.id, parameters.through};
+      break;
+    }
+    ODL_TRY(parse_event_json(stored));
+    page.events.push_back(std::move(stored.event));
+  }
+  return page;
+}
+
+json::Value serialize_history_page(const HistoryPage& page) {
+  json::Array events;
+  events.reserve(page.events.size());
+  for (const TaskEvent& e : page.events) {
+    json::Value object;
+    object.add("id", e.id);
+    object.add("taskId", e.task_id);
+    object.add("revision", e.revision);
+    object.add("occurredAt", e.occurred_at);
+    object.add("kind", e.kind);
+    object.add("reason", e.reason);
+    object.add("payload", e.payload);
+    object.add("operationId", optional_value(e.operation_id));
+    object.add("localDate", optional_value(e.local_date));
+    object.add("utcOffset", e.utc_offset ? json::Value(*e.utc_offset) : json::Value());
+    object.add("context", e.context);
+    object.add("incomplete", e.incomplete);
+    events.push_back(std::move(object));
+  }
+  json::Value answer;
+  answer.add("events", json::Value(std::move(events)));
+  if (page.next) {
+    json::Value next;
+    next.add("epochMs", page.next->epoch_ms);
+    next.add("id", page.next->id);
+    next.add("throughId", page.next->through_id);
+    answer.add("next", std::move(next));
+  } else {
+    answer.add("next", json::Value());
+  }
+  return answer;
+}
+
+}  // namespace odl::planner
