@@ -12,6 +12,7 @@
 
 #include "core/result.h"
 #include "db/connection.h"
+#include "planner/trash_check.h"
 
 namespace odl::vault {
 struct OpenVault;
@@ -33,9 +34,10 @@ Status check_task_store(db::Connection& connection);
 // draft (validated leniently).
 Status check_planner_stages(vault::OpenVault& vault);
 
-// The trash rows against the deleted flags of the tasks, and their times
-// ("Повреждены сроки хранения корзины").
-Status check_planner_trash(db::Connection& connection);
+// The trash rows against the deleted flags of the tasks, and their times:
+// planner::check_planner_trash (planner/trash_check.h), below the other
+// checks because the planner's trash purge runs it too.
+using planner::check_planner_trash;
 
 // Assignees (names, keys, revisions, times), assignments, and the assignee
 // snapshots inside history payloads.

@@ -81,22 +81,4 @@ Status check_planner_stages(vault::OpenVault& vault) {
   return ok_status();
 }
 
-Status check_planner_trash(db::Connection& connection) {
-  using db::kTrashStorageText;
-  ODL_ASSIGN_OR_RETURN(const std::int64_t unmatched,
-                       query_integer(connection,
-                                     "SELECT count(*) FROM planner_tasks t LEFT JOIN planner_trash x "
-                                     "ON x.task_id=t.id WHERE (t.deleted=1 AND x.task_id IS NULL) "
-                                     "OR (t.deleted=0 AND x.task_id IS NOT NULL)",
-                                     kTrashStorageText));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t bad_rows,
-                       query_integer(connection,
-                                     "SELECT count(*) FROM planner_trash x LEFT JOIN planner_tasks t "
-                                     "ON x.task_id=t.id WHERE t.id IS NULL OR typeof(x.deleted_at)!='integer' "
-                                     "OR x.deleted_at<0",
-                                     kTrashStorageText));
-  if (unmatched != 0 || bad_rows != 0) return failure("Повреждены сроки хранения корзины");
-  return ok_status();
-}
-
 }  // namespace odl::consistency
