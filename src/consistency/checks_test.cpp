@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,8 @@
 #include "consistency/test_support.h"
 #include "db/test_util.h"
 #include "files/test_folder.h"
+#include "planner/changes.h"
+#include "protocol/planner_payload.h"
 #include "vault/lifecycle.h"
 #include "vault/test_support.h"
 
@@ -60,6 +63,15 @@ std::string repeated(std::string_view piece, int times) {
   return text;
 }
 
+// A new vault in `folder`, made with the consistency checks.
+vault::CreatedVault checked_vault(const files::testing::TestFolder& folder) {
+  Result<vault::CreatedVault> created = vault::create_vault(folder.path() / "vault", vault::testing::kPassword,
+                                                            database_checks(), vault::testing::kQuickCost);
+  EXPECT_TRUE(created.ok()) << created.error();
+  if (!created.ok()) std::abort();
+  return std::move(created).value();
+}
+
 struct Case {
   std::string defect;  // SQL
   std::string text;    // the first defect's text, or "ok" for a form that must pass
@@ -73,11 +85,7 @@ class ConsistencyChecks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     folder_ = new files::testing::TestFolder();
-    Result<vault::CreatedVault> created =
-        vault::create_vault(folder_->path() / "vault", vault::testing::kPassword, database_checks(),
-                            vault::testing::kQuickCost);
-    ASSERT_TRUE(created.ok()) << created.error();
-    created_ = new vault::CreatedVault(std::move(created).value());
+    created_ = new vault::CreatedVault(checked_vault(*folder_));
     fill_small_database(vault());
   }
   static void TearDownTestSuite() {
@@ -378,10 +386,8 @@ TEST_F(ConsistencyChecks, TheCombinedChecksAnswerTheFirstFailure) {
 
 TEST(ConsistencyOfANewVault, AnEmptyPlannerPassesEveryCheck) {
   files::testing::TestFolder folder;
-  Result<vault::CreatedVault> created = vault::create_vault(folder.path() / "vault", vault::testing::kPassword,
-                                                            database_checks(), vault::testing::kQuickCost);
-  ASSERT_TRUE(created.ok()) << created.error();
-  vault::OpenVault& opened = created->vault;
+  vault::CreatedVault created = checked_vault(folder);
+  vault::OpenVault& opened = created.vault;
   ASSERT_TRUE(opened.connection.exec("DELETE FROM planner_stages").ok());
   EXPECT_EQ(text_of(check_database_consistency(opened)), "ok");
   ASSERT_TRUE(opened.connection.exec("UPDATE planner_meta SET revision=-1").ok());
@@ -404,12 +410,70 @@ TEST(ConsistencyOfANewVault, AFailingTaskStoreCheckLeavesNoVault) {
   EXPECT_TRUE(files::testing::names_in(folder.path()).empty());
 }
 
+// Whatever the planner's own changes store passes every check: tasks saved,
+// moved into a completed stage and out, given to assignees and taken away,
+// archived, deleted and restored, and the stages renamed and one removed.
+TEST(ConsistencyOfPlannerWrites, WhatThePlannerStoresPassesEveryCheck) {
+  files::testing::TestFolder folder;
+  vault::CreatedVault created = checked_vault(folder);
+  vault::OpenVault& opened = created.vault;
+  db::Connection& db = opened.connection;
+  add_assignee(db, kAnna, "Анна Петрова", false);
+  add_assignee(db, kBoris, "Борис", false);
+  const auto change = [&](const std::string& text) {
+    Result<protocol::planner::Change> decoded = protocol::planner::deserialize_planner_change(parse_or_null(text));
+    ASSERT_TRUE(decoded.ok()) << text;
+    const Result<json::Value> applied = planner::apply_planner_change(opened, std::move(decoded).value());
+    ASSERT_TRUE(applied.ok()) << applied.error() << " " << text;
+  };
+  const auto stage = [&](int position) {
+    return db::testing::query_text(db, "SELECT id FROM planner_stages WHERE position=" + std::to_string(position));
+  };
+  const auto task_revision = [&](std::string_view task) {
+    return std::to_string(db::testing::query_int(db, "SELECT revision FROM planner_tasks WHERE id=" + id(task)));
+  };
+  const auto save = [&](std::string_view task, std::string_view title, std::string_view extra) {
+    change(R"({"action":"save","draft":{"id":")" + std::string(task) + R"(","title":)" + json_string(title) +
+           R"(,"document":)" + paragraph("  описание задачи ") + R"(,"revision":)" +
+           (db::testing::query_int(db, "SELECT count(*) FROM planner_tasks WHERE id=" + id(task)) ? task_revision(task)
+                                                                                                  : "0") +
+           std::string(extra) + "}}");
+  };
+  const auto move = [&](std::string_view task, const std::string& to) {
+    change(R"({"action":"move","id":")" + std::string(task) + R"(","revision":)" + task_revision(task) +
+           R"(,"stage":")" + to + R"(","before":null})");
+  };
+  const auto flag = [&](std::string_view task, std::string_view field, bool value) {
+    change(R"({"action":"flag","id":")" + std::string(task) + R"(","revision":)" + task_revision(task) +
+           R"(,"field":")" + std::string(field) + R"(","value":)" + (value ? "true" : "false") + "}");
+  };
+
+  save(kBread, "Купить хлеб", R"(,"startDate":"2024-03-01","deadline":"2024-03-10","assigneeId":")" +
+                                  std::string(kAnna) + "\"");
+  save(kOld, "Старая задача", "");
+  save(kCall, "Позвонить", R"(,"assigneeId":")" + std::string(kBoris) + "\"");
+  move(kBread, stage(2));
+  move(kBread, stage(1));
+  save(kBread, "Купить хлеб и молоко", R"(,"assigneeId":")" + std::string(kBoris) + "\"");
+  save(kCall, "Позвонить", "");
+  move(kCall, stage(2));
+  flag(kCall, "archived", true);
+  flag(kOld, "deleted", true);
+  flag(kCall, "deleted", true);
+  flag(kCall, "deleted", false);
+  const std::string board = std::to_string(db::testing::query_int(db, "SELECT revision FROM planner_meta"));
+  change(R"({"action":"stages","stages":[{"id":")" + stage(0) + R"(","title":"Сделать","completed":false},{"id":")" +
+         stage(2) + R"(","title":"Готово","completed":true}],"revision":)" + board + R"(,"removed":")" + stage(1) +
+         R"(","destination":")" + stage(2) + R"("})");
+
+  EXPECT_GE(db::testing::query_int(db, "SELECT count(*) FROM planner_task_events"), 12);
+  EXPECT_EQ(text_of(check_database_consistency(opened)), "ok");
+}
+
 TEST(ConsistencyOfALargeDatabase, FiveThousandTasksFiftyThousandEventsAndTenThousandEntriesPass) {
   files::testing::TestFolder folder;
-  Result<vault::CreatedVault> created = vault::create_vault(folder.path() / "vault", vault::testing::kPassword,
-                                                            database_checks(), vault::testing::kQuickCost);
-  ASSERT_TRUE(created.ok()) << created.error();
-  vault::OpenVault& opened = created->vault;
+  vault::CreatedVault created = checked_vault(folder);
+  vault::OpenVault& opened = created.vault;
   fill_large_database(opened, LargeDatabase{});
   db::Connection& db = opened.connection;
   EXPECT_EQ(db::testing::query_int(db, "SELECT count(*) FROM planner_tasks"), 5'000);
