@@ -43,9 +43,9 @@ using planner::check_planner_trash;
 // snapshots inside history payloads.
 Status check_assignees(db::Connection& connection);
 
-// Every history event, read page by page in history order: its task and
-// revision, kind, times, local date and offset, its context and the index
-// columns derived from it.
+// Every history event, in history order (by epoch_ms, then id): its task
+// and revision, kind, times, local date and offset, its context and the
+// index columns derived from it.
 Status check_task_history(db::Connection& connection);
 
 // The live links between diary fragments and tasks against the entry
