@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "consistency/consistency.h"
 #include "files/id.h"
 #include "journal/attachment_store.h"
 #include "journal/entries.h"
@@ -41,7 +42,7 @@ class BenchVault {
   BenchVault() {
     std::string pattern = (fs::temp_directory_path() / "odl-backup-bench-XXXXXX").string();
     folder_ = ::mkdtemp(pattern.data());
-    Result<vault::CreatedVault> created = vault::create_vault(folder_ / "vault", "correct horse battery");
+    Result<vault::CreatedVault> created = vault::create_vault(folder_ / "vault", "correct horse battery", consistency::database_checks());
     if (!created.ok()) return;
     vault_.emplace(std::move(created->vault));
     ok_ = fill();

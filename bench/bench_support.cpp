@@ -1,4 +1,5 @@
 #include "bench_support.h"
+#include "consistency/consistency.h"
 
 #include "files/id.h"
 #include "json/json.h"
@@ -128,7 +129,7 @@ bool fill_vault(db::OpenVault& vault, int entries) {
 }
 
 FilledVault::FilledVault(int entries) {
-  Result<vault::CreatedVault> created = vault::create_vault(folder_.path() / "vault", kBenchPassword);
+  Result<vault::CreatedVault> created = vault::create_vault(folder_.path() / "vault", kBenchPassword, consistency::database_checks());
   if (!created.ok()) return;
   auto made = std::make_unique<vault::CreatedVault>(std::move(created).value());
   if (fill_vault(made->vault, entries)) vault_ = std::move(made);

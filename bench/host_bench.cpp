@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "consistency/consistency.h"
 #include "files/id.h"
 #include "headless/test_host.h"
 #include "json/json.h"
@@ -30,7 +31,7 @@ class FilledHost {
   explicit FilledHost(int entries) {
     std::filesystem::create_directories(host_.app_data());
     {
-      Result<vault::CreatedVault> created = vault::create_vault(host_.vault_dir(), bench::kBenchPassword);
+      Result<vault::CreatedVault> created = vault::create_vault(host_.vault_dir(), bench::kBenchPassword, consistency::database_checks());
       if (!created.ok() || !bench::fill_vault(created->vault, entries)) return;
     }
     const std::string unlocked = host_.call(R"({"type":"unlock","credential":)" +

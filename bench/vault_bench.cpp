@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "consistency/consistency.h"
 #include "crypto/encoding.h"
 #include "crypto/keys.h"
 #include "crypto/manifest.h"
@@ -30,7 +31,7 @@ class BenchVault {
   BenchVault() {
     std::string pattern = (std::filesystem::temp_directory_path() / "odl-bench-XXXXXX").string();
     folder_ = ::mkdtemp(pattern.data());
-    Result<vault::CreatedVault> created = vault::create_vault(folder_ / "vault", kPassword);
+    Result<vault::CreatedVault> created = vault::create_vault(folder_ / "vault", kPassword, consistency::database_checks());
     if (created.ok()) recovery_key_ = std::string(created->recovery_key.view());
   }
   ~BenchVault() { std::filesystem::remove_all(folder_); }
@@ -63,7 +64,7 @@ void BM_UnlockByPassword(benchmark::State& state) {
   double argon2id = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
-    Result<db::OpenVault> opened = vault::unlock_vault(vault.dir(), kPassword, false);
+    Result<db::OpenVault> opened = vault::unlock_vault(vault.dir(), kPassword, false, consistency::database_checks());
     const double took = seconds_since(start);
     if (!opened.ok()) state.SkipWithError("unlock failed");
     state.SetIterationTime(took);
@@ -86,7 +87,7 @@ void BM_UnlockByRecoveryKey(benchmark::State& state) {
   BenchVault& vault = bench_vault();
   if (!vault.ok()) state.SkipWithError("cannot create a vault");
   for (auto _ : state) {
-    Result<db::OpenVault> opened = vault::unlock_vault(vault.dir(), vault.recovery_key(), true);
+    Result<db::OpenVault> opened = vault::unlock_vault(vault.dir(), vault.recovery_key(), true, consistency::database_checks());
     if (!opened.ok()) state.SkipWithError("unlock failed");
   }
 }

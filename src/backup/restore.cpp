@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "backup/consistency.h"
+#include "consistency/consistency.h"
 #include "core/errors.h"
 #include "files/id.h"
 #include "files/layout.h"
@@ -151,7 +151,7 @@ Status verify_staged_vault(db::OpenVault& staged) {
   if (verdict != "ok") return text(kDamagedDatabaseText);
   ODL_TRY(check_attachment_files(staged));
   ODL_TRY(check_entry_documents(staged));
-  return check_database_consistency(staged.connection);
+  return consistency::check_database_consistency(staged);
 }
 
 }  // namespace
@@ -198,13 +198,13 @@ Result<db::OpenVault> restore_backup(const fs::path& archive, const fs::path& ta
     ODL_TRY(files::create_folders(files::attachments_dir(staging.path())));
     ODL_TRY(unpack_archive(archive, staging.path()));
     {
-      ODL_ASSIGN_OR_RETURN(db::OpenVault staged, vault::unlock_vault(staging.path(), credential, recovery, cost));
+      ODL_ASSIGN_OR_RETURN(db::OpenVault staged, vault::unlock_vault(staging.path(), credential, recovery, consistency::database_checks(), cost));
       ODL_TRY(verify_staged_vault(staged));
     }  // the staged vault is closed and its key wiped here
     ODL_TRY(files::replace_file_with_retry(staging.path(), target));
     staging.release();
   }
-  return vault::unlock_vault(target, credential, recovery, cost);
+  return vault::unlock_vault(target, credential, recovery, consistency::database_checks(), cost);
 }
 
 Status swap_in_restored_vault(const fs::path& vault_dir, const fs::path& restored, std::int64_t now_ms) {

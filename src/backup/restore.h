@@ -61,7 +61,7 @@ Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name
 // запись" for an entry document that is no JSON; those of
 // validate_document; the storage text for a failing statement or a
 // referenced attachment without its row; those of
-// check_database_consistency. On every failure before the final unlock the
+// consistency::check_database_consistency. On every failure before the final unlock the
 // staging folder is removed and nothing is at `target`; a failure of the
 // final unlock leaves the verified folder at `target`.
 Result<db::OpenVault> restore_backup(const std::filesystem::path& archive, const std::filesystem::path& target,

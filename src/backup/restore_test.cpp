@@ -299,6 +299,13 @@ TEST_F(Restore, DatabaseContentIsVerifiedBeforeTheArchiveIsAccepted) {
        "PRAGMA foreign_keys=OFF; INSERT INTO task_links VALUES('" + files::new_uuid() + "','" + other_id + "','" +
            files::new_uuid() + "','" + files::new_uuid() + "',1,0); PRAGMA foreign_keys=ON;",
        "Нарушена целостность задач"},
+      // The planner's checks after the task store, in their order.
+      {"a negative board revision", "UPDATE planner_meta SET revision=-1", "Повреждён порядок стадий"},
+      {"an entry fragment without its link",
+       "UPDATE entries SET document='{\"type\":\"doc\",\"content\":[{\"type\":\"paragraph\",\"content\":"
+       "[{\"type\":\"text\",\"text\":\"x\",\"marks\":[{\"type\":\"taskLink\",\"attrs\":{\"fragmentId\":\"" +
+           files::new_uuid() + "\"}}]}]}]}'",
+       "Неизвестная связь в документе"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

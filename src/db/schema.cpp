@@ -304,7 +304,7 @@ Status migrate_to_v9(Connection& connection, const SchemaPass& convert_tasks,
   ODL_TRY(relabel(connection.exec(kTaskColumns), kTaskStoreText));
   ODL_TRY(run_pass(convert_tasks, connection));
   ODL_TRY(relabel(connection.exec(kTaskColumnsFinished), kTaskStoreText));
-  return check_task_store(connection);
+  return run_pass(check_task_store, connection);
 }
 
 Status build_new_schema(Connection& connection, std::string_view recovery_key_text,

@@ -24,7 +24,7 @@ Result<std::int64_t> read_schema_version(Connection& connection);
 
 // A piece of work one schema step hands to its caller: it runs on the
 // step's connection (inside the step's transaction) and answers nothing or
-// one text.
+// one text. An empty one is not run.
 using SchemaPass = std::function<Status(Connection&)>;
 
 // Builds the version-9 schema in a new, empty, keyed database: the version-1

@@ -45,7 +45,7 @@ class PlannerHost : public ::testing::Test {
   static void with_stored(Use&& use) {
     EXPECT_EQ(call(R"({"type":"lock"})"), "true");
     {
-      Result<db::OpenVault> opened = vault::unlock_vault(host_->vault_dir(), *recovery_key_, true);
+      Result<db::OpenVault> opened = vault::unlock_vault(host_->vault_dir(), *recovery_key_, true, {});
       EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error());
       if (opened.ok()) use(opened->connection);
     }

@@ -114,7 +114,7 @@ TEST(EntryTextRows, RowsNumberedApartAnswerAndSaveAsTheLayoutSays) {
       ASSERT_TRUE(run_sqlcipher(created.vault, renumbering.script));
     }
     Result<db::OpenVault> opened =
-        vault::unlock_vault(folder.path() / "vault", vault::testing::kPassword, false, vault::testing::kQuickCost);
+        vault::unlock_vault(folder.path() / "vault", vault::testing::kPassword, false, {}, vault::testing::kQuickCost);
     ASSERT_TRUE(opened.ok()) << opened.error();
     db::OpenVault& vault = *opened;
 

@@ -87,7 +87,7 @@ Status check_assignee_usable(db::Connection& connection, const std::optional<std
   if (!assignee_id) return ok_status();
   ODL_TRY(files::validate_id(*assignee_id));
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(connection.prepare("SELECT archived FROM planner_assignees WHERE id=?"),
+                       relabel(connection.cached("SELECT archived FROM planner_assignees WHERE id=?"),
                                    kAssigneeStorageText));
   ODL_TRY(relabel(statement.bind_text(1, *assignee_id), kAssigneeStorageText));
   ODL_ASSIGN_OR_RETURN(const std::optional<bool> archived, first_archived_flag(statement));

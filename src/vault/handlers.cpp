@@ -31,8 +31,8 @@ Reply done(const Status& status) {
 // the unlock and drops the new vault. The planner's trash purge goes here.
 Status prepare_unlocked_vault(db::OpenVault&) { return ok_status(); }
 
-Reply create(StateCall& call, protocol::Create& request) {
-  Result<CreatedVault> created = create_vault(call.state.vault_dir(), request.password.view());
+Reply create(StateCall& call, protocol::Create& request, const DatabaseChecks& checks) {
+  Result<CreatedVault> created = create_vault(call.state.vault_dir(), request.password.view(), checks);
   request.password.clear();
   ODL_TRY(created);
   json::Value answer;
@@ -42,8 +42,9 @@ Reply create(StateCall& call, protocol::Create& request) {
   return answer;
 }
 
-Reply unlock(StateCall& call, protocol::Unlock& request) {
-  Result<db::OpenVault> opened = unlock_vault(call.state.vault_dir(), request.credential.view(), request.recovery);
+Reply unlock(StateCall& call, protocol::Unlock& request, const DatabaseChecks& checks) {
+  Result<db::OpenVault> opened =
+      unlock_vault(call.state.vault_dir(), request.credential.view(), request.recovery, checks);
   request.credential.clear();
   ODL_TRY(opened);
   // Until it is installed, a failure drops only the new vault.
@@ -86,9 +87,11 @@ Reply set(VaultCall& call, protocol::SetSettings& request) {
 
 }  // namespace
 
-void register_vault_handlers(app::Registry& registry) {
-  registry.on_state<protocol::Create>(create);
-  registry.on_state<protocol::Unlock>(unlock);
+void register_vault_handlers(app::Registry& registry, DatabaseChecks checks) {
+  registry.on_state<protocol::Create>(
+      [checks](StateCall& call, protocol::Create& request) { return create(call, request, checks); });
+  registry.on_state<protocol::Unlock>(
+      [checks](StateCall& call, protocol::Unlock& request) { return unlock(call, request, checks); });
   registry.on_vault<protocol::ChangePassword>(change);
   registry.on_vault<protocol::PendingRecovery>(pending);
   registry.on_vault<protocol::ConfirmRecovery>(confirm);

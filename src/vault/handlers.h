@@ -4,9 +4,11 @@
 #pragma once
 
 #include "app/registry.h"
+#include "vault/lifecycle.h"
 
 namespace odl::vault {
 
-void register_vault_handlers(app::Registry& registry);
+// `checks` are run by create and unlock (see create_vault, unlock_vault).
+void register_vault_handlers(app::Registry& registry, DatabaseChecks checks);
 
 }  // namespace odl::vault

@@ -21,7 +21,7 @@ class VaultArms : public ::testing::Test {
  protected:
   VaultArms() : state_(folder_.path() / "vault", app::Monitor()) {
     app::Registry registry;
-    register_vault_handlers(registry);
+    register_vault_handlers(registry, {});
     router_.emplace(state_, desktop_, std::move(registry));
   }
 
@@ -99,7 +99,7 @@ TEST_F(VaultArms, FailedUnlockLeavesTheOpenVaultAndTheMonitorAsTheyWere) {
 
   // A new vault that opens but whose settings cannot be read is dropped too.
   {
-    Result<db::OpenVault> other = unlock_vault(state_.vault_dir(), recovery_key_, true);
+    Result<db::OpenVault> other = unlock_vault(state_.vault_dir(), recovery_key_, true, {});
     ASSERT_TRUE(other.ok());
     ASSERT_TRUE(other->connection.exec("ALTER TABLE settings RENAME TO settings_gone;").ok());
   }

@@ -12,7 +12,6 @@
 #include "crypto/wrap.h"
 #include "db/open.h"
 #include "db/schema.h"
-#include "db/schema_steps.h"
 #include "files/layout.h"
 #include "files/rename.h"
 #include "files/temp.h"
@@ -26,30 +25,15 @@ Failure text(std::string_view message) { return fail(std::string(message)); }
 
 std::string base64(const SecretBytes& bytes) { return crypto::base64_encode({bytes.data(), bytes.size()}); }
 
-// The planner's task-store check as it applies to a new database: the task
-// tables the schema has just made hold nothing at all.
-Status check_new_task_store(db::Connection& connection) {
-  for (std::string_view count : {"SELECT count(*) FROM planner_tasks",
-                                 "SELECT count(*) FROM planner_task_documents",
-                                 "SELECT count(*) FROM planner_task_fts",
-                                 "SELECT count(*) FROM planner_task_assignees"}) {
-    ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.prepare(count), db::kTaskStoreText));
-    ODL_ASSIGN_OR_RETURN(const bool found, relabel(statement.step(), db::kTaskStoreText));
-    if (!found) return text(db::kTaskStoreText);
-    ODL_ASSIGN_OR_RETURN(const std::int64_t rows, relabel(statement.column_int64(0), db::kTaskStoreText));
-    if (rows != 0) return text(db::kTaskStoreText);
-  }
-  return ok_status();
-}
-
 // Builds the whole vault in `staging`: files/, vault.json, journal.db.
 Status build_staged_vault(const fs::path& staging, const crypto::Manifest& manifest,
-                          const SecretBytes& master_key, const SecretString& recovery_key) {
+                          const SecretBytes& master_key, const SecretString& recovery_key,
+                          const DatabaseChecks& checks) {
   ODL_TRY(files::create_folders(files::attachments_dir(staging)));
   ODL_TRY(crypto::write_vault_file(staging, manifest));
   ODL_ASSIGN_OR_RETURN(db::Connection connection,
                        db::open_database(files::database_file(staging), master_key, db::OpenMode::create));
-  ODL_TRY(db::build_new_schema(connection, recovery_key.view(), check_new_task_store));
+  ODL_TRY(db::build_new_schema(connection, recovery_key.view(), checks.task_store));
   connection.close();
   return ok_status();
 }
@@ -61,7 +45,7 @@ bool is_long_enough(std::string_view password) {
 }
 
 Result<CreatedVault> create_vault(const fs::path& vault_dir, std::string_view password,
-                                  const crypto::PasswordCost& cost) {
+                                  const DatabaseChecks& checks, const crypto::PasswordCost& cost) {
   ODL_TRY(crypto::start_crypto());
   if (files::vault_status(vault_dir)) return text(kVaultExistsText);
   if (!is_long_enough(password)) return text(kShortPasswordText);
@@ -95,7 +79,7 @@ Result<CreatedVault> create_vault(const fs::path& vault_dir, std::string_view pa
   {
     // Removed with everything in it on any failure before the move.
     ODL_ASSIGN_OR_RETURN(files::TempDir staging, map_temp_dir_error(files::TempDir::create_in(parent)));
-    ODL_TRY(build_staged_vault(staging.path(), manifest, master_key, recovery_text));
+    ODL_TRY(build_staged_vault(staging.path(), manifest, master_key, recovery_text, checks));
     ODL_TRY(files::replace_file_with_retry(staging.path(), vault_dir));
     staging.release();
   }
@@ -107,7 +91,7 @@ Result<CreatedVault> create_vault(const fs::path& vault_dir, std::string_view pa
 }
 
 Result<db::OpenVault> unlock_vault(const fs::path& vault_dir, std::string_view credential, bool recovery,
-                               const crypto::PasswordCost& cost) {
+                               const DatabaseChecks& checks, const crypto::PasswordCost& cost) {
   ODL_TRY(crypto::start_crypto());
   ODL_ASSIGN_OR_RETURN(crypto::Manifest manifest, crypto::read_vault_file(vault_dir));
   ODL_ASSIGN_OR_RETURN(SecretBytes master_key, crypto::unwrap_master_key(manifest, credential, recovery, cost));
@@ -115,19 +99,19 @@ Result<db::OpenVault> unlock_vault(const fs::path& vault_dir, std::string_view c
                        db::open_database(files::database_file(vault_dir), master_key, db::OpenMode::existing));
   // The key moves into the vault; no other copy is left.
   db::OpenVault vault(vault_dir, std::move(connection), std::move(master_key), std::move(manifest));
-  ODL_TRY(upgrade_schema(vault));  // a failure drops the vault
+  ODL_TRY(upgrade_schema(vault, checks));  // a failure drops the vault
   return vault;
 }
 
-Status upgrade_schema(db::OpenVault& vault) {
-  ODL_ASSIGN_OR_RETURN(const std::int64_t version,
-                       relabel(db::read_schema_version(vault.connection), kStorageText));
-  if (version == db::kSchemaVersion) return ok_status();
-  if (version < 1 || version > db::kSchemaVersion) return text(kUnsupportedSchemaText);
-  return upgrade_legacy_schema(vault, version);
+Status upgrade_schema(db::OpenVault& vault, const DatabaseChecks& checks) {
+  Result<std::int64_t> version = db::read_schema_version(vault.connection);
+  if (!version.ok()) return storage_error();
+  if (*version == db::kSchemaVersion) return ok_status();
+  if (*version < 1 || *version > db::kSchemaVersion) return text(kUnsupportedSchemaText);
+  return upgrade_legacy_schema(vault, *version, checks);
 }
 
-Status upgrade_legacy_schema(db::OpenVault&, std::int64_t) {
+Status upgrade_legacy_schema(db::OpenVault&, std::int64_t, const DatabaseChecks&) {
   // The migration backup and the steps from the older versions are not
   // built yet; until they are, such a vault is refused untouched.
   return storage_error();

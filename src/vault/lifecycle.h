@@ -11,11 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "core/result.h"
 #include "core/secret.h"
 #include "crypto/keys.h"
+#include "db/schema.h"
 #include "db/open_vault.h"
 
 namespace odl::vault {
@@ -32,6 +34,20 @@ inline constexpr std::size_t kMinPasswordLength = 10;
 // Whether `password` (UTF-8) is long enough.
 bool is_long_enough(std::string_view password);
 
+// The consistency checks of the planner's data that the vault runs while it
+// builds and upgrades databases. They need the planner's code, which sits
+// above the vault, so the caller hands them in (consistency::database_checks
+// in the application). A check left empty is not run: only tests below the
+// planner leave them so.
+struct DatabaseChecks {
+  // The task store, at the end of the version-9 step of a new database and
+  // of an upgrade.
+  db::SchemaPass task_store;
+  // After an upgrade, inside its transaction and before its commit: the
+  // stages, the trash, the assignees, the history and the links.
+  std::function<Status(db::OpenVault&)> upgraded;
+};
+
 struct CreatedVault {
   db::OpenVault vault;
   SecretString recovery_key;  // the 71-character text, shown to the user once
@@ -47,8 +63,10 @@ struct CreatedVault {
 // parent; the texts of key derivation, file writing, opening and schema
 // building. A failure before the move leaves no vault and no staging
 // folder; a failure to open the moved vault leaves it in place, whole.
-// `cost` is the password hashing cost; only tests pass another.
+// `checks.task_store` runs on the new database. `cost` is the password
+// hashing cost; only tests pass another.
 Result<CreatedVault> create_vault(const std::filesystem::path& vault_dir, std::string_view password,
+                                  const DatabaseChecks& checks,
                                   const crypto::PasswordCost& cost = crypto::kPasswordCost);
 
 // Opens the vault at `vault_dir` with the password (`recovery` false) or a
@@ -56,20 +74,24 @@ Result<CreatedVault> create_vault(const std::filesystem::path& vault_dir, std::s
 // version. Nothing is created and nothing is written before the schema step,
 // so a wrong credential changes no file. Texts: those of reading the vault
 // file, unwrapping the master key and opening the database (the wrong-key
-// text among them), and of upgrade_schema.
+// text among them), and of upgrade_schema, which runs `checks` on an
+// upgraded database.
 Result<db::OpenVault> unlock_vault(const std::filesystem::path& vault_dir, std::string_view credential,
-                               bool recovery, const crypto::PasswordCost& cost = crypto::kPasswordCost);
+                               bool recovery, const DatabaseChecks& checks,
+                               const crypto::PasswordCost& cost = crypto::kPasswordCost);
 
 // Brings a freshly opened vault to the current schema version: the current
-// version opens unchanged; versions 1 to 8 go to upgrade_legacy_schema; any
-// other answers "Версия базы не поддерживается. Обновите приложение.".
-Status upgrade_schema(db::OpenVault& vault);
+// version opens unchanged, without any check; versions 1 to 8 go to
+// upgrade_legacy_schema; any other answers "Версия базы не поддерживается.
+// Обновите приложение.".
+Status upgrade_schema(db::OpenVault& vault, const DatabaseChecks& checks);
 
 // The upgrade of a database written by an earlier version (1 to 8): a
-// verified migration backup, then the schema steps and the consistency
-// checks in one transaction. Not available yet: it refuses with the storage
-// text and changes nothing.
-Status upgrade_legacy_schema(db::OpenVault& vault, std::int64_t version);
+// verified migration backup, then the schema steps (the version-9 step
+// ending with `checks.task_store`) and `checks.upgraded` in one
+// transaction. Not available yet: it refuses with the storage text and
+// changes nothing.
+Status upgrade_legacy_schema(db::OpenVault& vault, std::int64_t version, const DatabaseChecks& checks);
 
 // Seals the master key under a new password: a new salt, nonce and box in
 // vault.json; the recovery key keeps working and no other key changes. The

@@ -33,7 +33,7 @@ class VaultFolder : public ::testing::Test {
   fs::path vault_dir() const { return folder_.path() / "vault"; }
 
   Result<db::OpenVault> unlock(std::string_view credential, bool recovery = false) {
-    return unlock_vault(vault_dir(), credential, recovery, kQuickCost);
+    return unlock_vault(vault_dir(), credential, recovery, {}, kQuickCost);
   }
   // Sets the stored schema version of the (locked) vault.
   void set_schema_version(const SecretBytes& master_key, int version) {
@@ -93,7 +93,7 @@ TEST_F(VaultFolder, PasswordsCountCharactersNotBytes) {
   int n = 0;
   for (const auto& c : cases) {
     const fs::path dir = folder_.path() / std::to_string(n++) / "vault";
-    Result<CreatedVault> created = create_vault(dir, c.password, kQuickCost);
+    Result<CreatedVault> created = create_vault(dir, c.password, {}, kQuickCost);
     EXPECT_EQ(text_of(created), c.accepted ? "ok" : std::string(kShortPasswordText)) << c.password;
     EXPECT_EQ(fs::exists(dir), c.accepted) << c.password;
   }
@@ -101,35 +101,35 @@ TEST_F(VaultFolder, PasswordsCountCharactersNotBytes) {
 
 TEST_F(VaultFolder, CreateRefusesAnyExistingNameAndTouchesIt) {
   write_text(vault_dir(), "not a vault");
-  EXPECT_EQ(text_of(create_vault(vault_dir(), kPassword, kQuickCost)), kVaultExistsText);
+  EXPECT_EQ(text_of(create_vault(vault_dir(), kPassword, {}, kQuickCost)), kVaultExistsText);
   EXPECT_EQ(read_text(vault_dir()), "not a vault");
 
   fs::remove(vault_dir());
   fs::create_directory(vault_dir());
-  EXPECT_EQ(text_of(create_vault(vault_dir(), kPassword, kQuickCost)), kVaultExistsText);
+  EXPECT_EQ(text_of(create_vault(vault_dir(), kPassword, {}, kQuickCost)), kVaultExistsText);
   EXPECT_TRUE(fs::is_empty(vault_dir()));
   EXPECT_EQ(names_in(folder_.path()), std::vector<std::string>{"vault"});
 }
 
 TEST_F(VaultFolder, CreateMakesMissingParentsButNeedsAParent) {
   const fs::path deep = folder_.path() / "a" / "b" / "vault";
-  Result<CreatedVault> created = create_vault(deep, kPassword, kQuickCost);
+  Result<CreatedVault> created = create_vault(deep, kPassword, {}, kQuickCost);
   ASSERT_TRUE(created.ok()) << created.error();
   EXPECT_EQ(names_in(deep.parent_path()), std::vector<std::string>{"vault"});
 
   const fs::path bare = "vault-" + files::new_uuid();  // a bare name has no folder
-  EXPECT_EQ(text_of(create_vault(bare, kPassword, kQuickCost)), files::kInvalidPathText);
+  EXPECT_EQ(text_of(create_vault(bare, kPassword, {}, kQuickCost)), files::kInvalidPathText);
   EXPECT_FALSE(fs::exists(bare));
 
   write_text(folder_.path() / "file", "");
-  EXPECT_EQ(text_of(create_vault(folder_.path() / "file" / "vault", kPassword, kQuickCost)), kIoText);
+  EXPECT_EQ(text_of(create_vault(folder_.path() / "file" / "vault", kPassword, {}, kQuickCost)), kIoText);
 }
 
 TEST_F(VaultFolder, InterruptedCreateLeavesNoVaultAndNoStagingFolder) {
   // A dangling link of the vault's name: no vault exists, yet the staged
   // folder cannot be moved onto it.
   fs::create_symlink(folder_.path() / "nowhere", vault_dir());
-  EXPECT_EQ(text_of(create_vault(vault_dir(), kPassword, kQuickCost)), kIoText);
+  EXPECT_EQ(text_of(create_vault(vault_dir(), kPassword, {}, kQuickCost)), kIoText);
   EXPECT_EQ(names_in(folder_.path()), std::vector<std::string>{"vault"});
   EXPECT_TRUE(fs::is_symlink(vault_dir()));
 }
@@ -210,7 +210,7 @@ TEST_F(VaultFolder, VaultFileOfAnotherVersionIsRefusedBeforeTheKeyIsDerived) {
   write_text(files::vault_file(vault_dir()), crypto::encode_vault_file(manifest));
   // Argon2id could not even run at this cost.
   const crypto::PasswordCost impossible{1, std::numeric_limits<std::size_t>::max()};
-  EXPECT_EQ(text_of(unlock_vault(vault_dir(), kPassword, false, impossible)), crypto::kVaultVersionText);
+  EXPECT_EQ(text_of(unlock_vault(vault_dir(), kPassword, false, {}, impossible)), crypto::kVaultVersionText);
 }
 
 TEST_F(VaultFolder, OnlyTheCurrentSchemaVersionOpens) {

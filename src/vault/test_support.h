@@ -40,7 +40,7 @@ inline std::map<std::string, std::string> snapshot(const std::filesystem::path& 
 
 // A new vault at `vault_dir`, made with the quick cost.
 inline CreatedVault new_vault(const std::filesystem::path& vault_dir, std::string_view password = kPassword) {
-  Result<CreatedVault> created = create_vault(vault_dir, password, kQuickCost);
+  Result<CreatedVault> created = create_vault(vault_dir, password, {}, kQuickCost);
   EXPECT_TRUE(created.ok()) << (created.ok() ? "" : created.error());
   if (!created.ok()) std::abort();
   return std::move(created).value();

@@ -1,0 +1,148 @@
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "consistency/check_support.h"
+#include "consistency/checks.h"
+#include "core/rfc3339.h"
+#include "db/schema_steps.h"
+#include "files/id.h"
+#include "planner/assignees.h"
+
+namespace odl::consistency {
+namespace {
+
+using db::kAssigneeStorageText;
+
+constexpr std::string_view kAssigneeDataText = "Повреждены данные исполнителей";
+constexpr std::string_view kAssigneeDateText = "Повреждена дата исполнителя";
+constexpr std::string_view kOrphansText = "Повреждены назначения или история задач";
+constexpr std::string_view kEventDateText = "Повреждена дата события";
+constexpr std::string_view kHistoryText = "Повреждена история задач";
+constexpr std::string_view kBaselineText = "Повреждено начальное состояние";
+constexpr std::string_view kUnknownKindText = "Неизвестное событие задачи";
+constexpr std::string_view kSnapshotText = "Повреждён снимок исполнителя";
+constexpr std::string_view kSnapshotNameText = "Повреждено имя в истории";
+
+constexpr std::array<std::string_view, 5> kReasons = {"migration", "task", "stageSettings", "diary",
+                                                      "undoCreation"};
+
+constexpr std::string_view kOrphans =
+    "SELECT (SELECT count(*) FROM planner_task_assignees a LEFT JOIN planner_tasks t ON t.id=a.task_id "
+    "LEFT JOIN planner_assignees p ON p.id=a.assignee_id WHERE t.id IS NULL OR p.id IS NULL)"
+    "+(SELECT count(*) FROM planner_task_events e LEFT JOIN planner_tasks t ON t.id=e.task_id "
+    "WHERE t.id IS NULL OR e.revision<1 OR NOT json_valid(e.payload))";
+constexpr std::string_view kEvents =
+    "SELECT e.kind,e.reason,e.occurred_at,e.payload,e.revision,t.revision FROM planner_task_events e "
+    "JOIN planner_tasks t ON t.id=e.task_id";
+
+Result<std::vector<planner::Assignee>> list_assignees(db::Connection& connection) {
+  ODL_ASSIGN_OR_RETURN(
+      db::Statement rows,
+      relabel(connection.prepare("SELECT id,name,archived,revision,created_at,updated_at "
+                                     "FROM planner_assignees ORDER BY name_key,id"),
+                  kAssigneeStorageText));
+  std::vector<planner::Assignee> assignees;
+  for (;;) {
+    ODL_ASSIGN_OR_RETURN(std::optional<planner::Assignee> next, planner::read_assignee_rows(rows));
+    if (!next) return assignees;
+    assignees.push_back(std::move(*next));
+  }
+}
+
+Status check_assignee(db::Connection& connection, const planner::Assignee& assignee) {
+  ODL_TRY(files::validate_id(assignee.id));
+  ODL_ASSIGN_OR_RETURN(const planner::AssigneeName normal, planner::normalize_assignee_name(assignee.name));
+  ODL_ASSIGN_OR_RETURN(db::Statement key,
+                       relabel(connection.cached("SELECT name_key FROM planner_assignees WHERE id=?"),
+                                   kAssigneeStorageText));
+  ODL_TRY(relabel(key.bind_text(1, assignee.id), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(key.step(), kAssigneeStorageText));
+  if (!row) return failure(kAssigneeStorageText);
+  ODL_ASSIGN_OR_RETURN(const std::string name_key, relabel(key.column_text(0), kAssigneeStorageText));
+  if (normal.name != assignee.name || normal.name_key != name_key || assignee.revision < 1) {
+    return failure(kAssigneeDataText);
+  }
+  if (!is_rfc3339(assignee.created_at) || !is_rfc3339(assignee.updated_at)) return failure(kAssigneeDateText);
+  return ok_status();
+}
+
+// One row of kEvents.
+struct EventRow {
+  std::string kind;
+  std::string reason;
+  std::string occurred_at;
+  std::string payload;
+  std::int64_t revision = 0;
+  std::int64_t task_revision = 0;
+};
+
+Result<EventRow> read_event_row(const db::Statement& rows) {
+  EventRow row;
+  ODL_ASSIGN_OR_RETURN(row.kind, rows.column_text(0));
+  ODL_ASSIGN_OR_RETURN(row.reason, rows.column_text(1));
+  ODL_ASSIGN_OR_RETURN(row.occurred_at, rows.column_text(2));
+  ODL_ASSIGN_OR_RETURN(row.payload, rows.column_text(3));
+  ODL_ASSIGN_OR_RETURN(row.revision, rows.column_int64(4));
+  ODL_ASSIGN_OR_RETURN(row.task_revision, rows.column_int64(5));
+  return row;
+}
+
+// The payload members of `kind` that hold assignee snapshots.
+Result<std::vector<std::string_view>> snapshot_members(const EventRow& event, const json::Value& payload) {
+  const std::string_view kind = event.kind;
+  if (kind == "moved" || kind == "edited" || kind == "created" || kind == "deleted" || kind == "archived" ||
+      kind == "restored" || kind == "unarchived") {
+    return std::vector<std::string_view>{};
+  }
+  if (kind == "completed" || kind == "reopened") return std::vector<std::string_view>{"assignee"};
+  if (kind == "assigned" || kind == "reassigned" || kind == "unassigned") {
+    return std::vector<std::string_view>{"previous", "current"};
+  }
+  if (kind == "baseline") {
+    // The version-4 upgrade writes "completed" as 1 or 0, the version-5 one as a boolean.
+    const json::Value* completed = member(payload, "completed");
+    if (event.reason != "migration" || completed == nullptr || !(completed->is_bool() || completed->is_number())) {
+      return failure(kBaselineText);
+    }
+    return std::vector<std::string_view>{};
+  }
+  return failure(kUnknownKindText);
+}
+
+Status check_event(db::Connection& connection, const EventRow& event) {
+  if (!is_rfc3339(event.occurred_at)) return failure(kEventDateText);
+  if (event.revision > event.task_revision) return failure(kHistoryText);
+  if (std::find(kReasons.begin(), kReasons.end(), event.reason) == kReasons.end()) return failure(kHistoryText);
+  Result<json::Value> payload = parse_stored_json(event.payload);
+  if (!payload.ok()) return failure(kHistoryText);
+  ODL_ASSIGN_OR_RETURN(const std::vector<std::string_view> members, snapshot_members(event, *payload));
+  for (std::string_view name : members) {
+    const json::Value* snapshot = member(*payload, name);
+    if (snapshot == nullptr) return failure(kSnapshotText);
+    if (snapshot->is_null()) continue;
+    ODL_TRY(check_assignee_snapshot(connection, *snapshot, kSnapshotText, kSnapshotNameText));
+  }
+  return ok_status();
+}
+
+}  // namespace
+
+Status check_assignees(db::Connection& connection) {
+  ODL_ASSIGN_OR_RETURN(const std::vector<planner::Assignee> assignees, list_assignees(connection));
+  for (const planner::Assignee& assignee : assignees) ODL_TRY(check_assignee(connection, assignee));
+
+  ODL_ASSIGN_OR_RETURN(const std::int64_t orphans, query_integer(connection, kOrphans, kAssigneeStorageText));
+  if (orphans != 0) return failure(kOrphansText);
+
+  ODL_ASSIGN_OR_RETURN(db::Statement rows, relabel(connection.prepare(kEvents), kAssigneeStorageText));
+  for (;;) {
+    ODL_ASSIGN_OR_RETURN(const bool more, relabel(rows.step(), kAssigneeStorageText));
+    if (!more) return ok_status();
+    ODL_ASSIGN_OR_RETURN(const EventRow event, relabel(read_event_row(rows), kAssigneeStorageText));
+    ODL_TRY(check_event(connection, event));
+  }
+}
+
+}  // namespace odl::consistency

@@ -1,0 +1,43 @@
+#include "consistency/check_support.h"
+
+#include <optional>
+
+#include "json/json.h"
+#include "planner/assignees.h"
+
+namespace odl::consistency {
+
+Result<std::int64_t> query_integer(db::Connection& connection, std::string_view sql, std::string_view text) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), text));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), text));
+  if (!row) return failure(text);
+  return relabel(statement.column_int64(0), text);
+}
+
+Result<json::Value> parse_stored_json(std::string_view text) {
+  ODL_ASSIGN_OR_RETURN(json::Value value, json::parse(text));
+  json::collapse_duplicate_keys(value);
+  return value;
+}
+
+const json::Value* member(const json::Value& value, std::string_view key) {
+  return value.is_object() ? value.find(key) : nullptr;
+}
+
+const std::string* string_member(const json::Value& value, std::string_view key) {
+  const json::Value* found = member(value, key);
+  return found != nullptr && found->is_string() ? &found->as_string() : nullptr;
+}
+
+Status check_assignee_snapshot(db::Connection& connection, const json::Value& snapshot,
+                               std::string_view malformed_text, std::string_view nameless_text) {
+  const std::string* id = string_member(snapshot, "id");
+  if (id == nullptr) return failure(malformed_text);
+  ODL_TRY(planner::check_assignee_usable(connection, *id, std::nullopt, true));
+  const std::string* name = string_member(snapshot, "name");
+  if (name == nullptr) return failure(nameless_text);
+  ODL_TRY(planner::normalize_assignee_name(*name));
+  return ok_status();
+}
+
+}  // namespace odl::consistency

@@ -1,0 +1,27 @@
+// The consistency checks in the orders in which they run, and the form in
+// which the vault (below the planner) receives them. The combined checks
+// read one snapshot of the database (a savepoint, nested in the caller's
+// transaction when one is open) and leave nothing changed.
+#pragma once
+
+#include "core/result.h"
+#include "vault/lifecycle.h"
+
+namespace odl::consistency {
+
+// After a schema upgrade, inside its transaction (the task store has been
+// checked at the end of the version-9 step): the stages, the trash, the
+// assignees, the history and the links, in this order; the first failure's
+// text.
+Status check_upgraded_database(db::OpenVault& vault);
+
+// Every planner check of a database, as a restore runs them on its unlocked
+// staged copy: the task store, then the checks of check_upgraded_database.
+// The first failure's text.
+Status check_database_consistency(db::OpenVault& vault);
+
+// The checks as the vault runs them while it creates and upgrades
+// databases.
+vault::DatabaseChecks database_checks();
+
+}  // namespace odl::consistency
