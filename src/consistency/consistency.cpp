@@ -3,6 +3,7 @@
 #include "consistency/checks.h"
 #include "core/errors.h"
 #include "db/open_vault.h"
+#include "planner/legacy_tasks.h"
 
 namespace odl::consistency {
 namespace {
@@ -43,6 +44,9 @@ Status check_database_consistency(db::OpenVault& vault) {
   });
 }
 
-vault::DatabaseChecks database_checks() { return {check_task_store, check_upgraded_database}; }
+vault::DatabaseChecks database_checks() {
+  return {check_task_store, check_upgraded_database, planner::record_migration_baselines,
+          planner::convert_legacy_tasks};
+}
 
 }  // namespace odl::consistency

@@ -21,7 +21,7 @@ Status check_upgraded_database(db::OpenVault& vault);
 Status check_database_consistency(db::OpenVault& vault);
 
 // The checks as the vault runs them while it creates and upgrades
-// databases.
+// databases, with the planner's parts of the upgrade steps.
 vault::DatabaseChecks database_checks();
 
 }  // namespace odl::consistency

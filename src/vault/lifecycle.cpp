@@ -12,10 +12,12 @@
 #include "crypto/wrap.h"
 #include "db/open.h"
 #include "db/schema.h"
+#include "db/schema_upgrade.h"
 #include "files/layout.h"
 #include "files/rename.h"
 #include "files/temp.h"
 #include "files/vault_status.h"
+#include "vault/migration_backup.h"
 
 namespace odl::vault {
 namespace fs = std::filesystem;
@@ -111,10 +113,15 @@ Status upgrade_schema(db::OpenVault& vault, const DatabaseChecks& checks) {
   return upgrade_legacy_schema(vault, *version, checks);
 }
 
-Status upgrade_legacy_schema(db::OpenVault&, std::int64_t, const DatabaseChecks&) {
-  // The migration backup and the steps from the older versions are not
-  // built yet; until they are, such a vault is refused untouched.
-  return storage_error();
+Status upgrade_legacy_schema(db::OpenVault& vault, std::int64_t version, const DatabaseChecks& checks) {
+  // Without the conversion the version-9 step would drop every payload.
+  if (!checks.history_baseline || !checks.convert_tasks) return storage_error();
+  ODL_TRY(write_migration_backup(vault));
+  ODL_ASSIGN_OR_RETURN(db::Transaction transaction, relabel(db::Transaction::begin(vault.connection), kStorageText));
+  ODL_TRY(db::upgrade_schema_steps(vault.connection, version,
+                                   {checks.history_baseline, checks.convert_tasks, checks.task_store}));
+  if (checks.upgraded) ODL_TRY(checks.upgraded(vault));
+  return relabel(transaction.commit(), kStorageText);
 }
 
 Status change_password(db::OpenVault& vault, std::string_view password, const crypto::PasswordCost& cost) {

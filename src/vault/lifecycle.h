@@ -46,6 +46,11 @@ struct DatabaseChecks {
   // After an upgrade, inside its transaction and before its commit: the
   // stages, the trash, the assignees, the history and the links.
   std::function<Status(db::OpenVault&)> upgraded;
+  // The planner's parts of the upgrade steps (db::UpgradePasses): the
+  // baseline events of the version-5 step and the conversion of the task
+  // payloads in the version-9 step. An upgrade without them is refused.
+  db::SchemaPass history_baseline;
+  db::SchemaPass convert_tasks;
 };
 
 struct CreatedVault {
@@ -86,11 +91,15 @@ Result<db::OpenVault> unlock_vault(const std::filesystem::path& vault_dir, std::
 // Обновите приложение.".
 Status upgrade_schema(db::OpenVault& vault, const DatabaseChecks& checks);
 
-// The upgrade of a database written by an earlier version (1 to 8): a
-// verified migration backup, then the schema steps (the version-9 step
-// ending with `checks.task_store`) and `checks.upgraded` in one
-// transaction. Not available yet: it refuses with the storage text and
-// changes nothing.
+// The upgrade of a database written by an earlier version (1 to 8): first
+// the migration backup, written and read back whole (write_migration_backup;
+// its texts end the upgrade before any change); then, in one transaction,
+// the schema steps after `version` (the version-9 step ending with
+// `checks.task_store`) and `checks.upgraded`, then the commit. A failure
+// there rolls everything back: the database keeps its version and content,
+// and the backup stays. Texts: the storage text for the transaction (and
+// for `checks` without the planner's passes), and those of the steps and
+// the checks.
 Status upgrade_legacy_schema(db::OpenVault& vault, std::int64_t version, const DatabaseChecks& checks);
 
 // Seals the master key under a new password: a new salt, nonce and box in

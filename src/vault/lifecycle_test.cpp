@@ -225,7 +225,7 @@ TEST_F(VaultFolder, OnlyTheCurrentSchemaVersionOpens) {
       {0, std::string(kUnsupportedSchemaText)},
       {10, std::string(kUnsupportedSchemaText)},
       {-1, std::string(kUnsupportedSchemaText)},
-      {1, std::string(kStorageText)},  // older versions: the upgrade is not available yet
+      {1, std::string(kStorageText)},  // older versions, without the planner's passes: refused untouched
       {8, std::string(kStorageText)},
       {9, "ok"},
   };
