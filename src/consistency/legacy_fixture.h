@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -126,6 +127,52 @@ inline Status write_legacy_content(db::Connection& connection, std::int64_t vers
       "INSERT INTO planner_task_events(task_id,revision,occurred_at,kind,reason,payload" + epoch_column +
           ") VALUES(" + sql_literal(kLegacyTask) + ",1," + sql_literal(kLegacyCreatedAt) + ",'created','task'," +
           sql_literal(event_payload) + epoch_value + ")"});
+}
+
+// Adds `entries` diary entries and `tasks` legacy tasks on the first stage
+// (positions 0 on; every tenth in the trash, after the active ones), each
+// task with its "created" event, in one transaction. For databases of
+// version 5 to 8 (the events carry epoch_ms).
+inline Status write_bulk_legacy_content(db::Connection& connection, int tasks, int entries) {
+  ODL_ASSIGN_OR_RETURN(const std::string stage, first_stage_id(connection));
+  ODL_ASSIGN_OR_RETURN(db::Transaction transaction, db::Transaction::begin(connection));
+  {
+    ODL_ASSIGN_OR_RETURN(db::Statement entry,
+                         connection.prepare("INSERT INTO entries(id,date,title,document,text,created_at,updated_at) "
+                                            "VALUES(printf('e2000000-0000-4000-8000-%012d',?1),'2024-05-01','Запись',"
+                                            "?2,'Привет','2024-05-01T09:00:00+00:00','2024-05-01T09:00:00+00:00')"));
+    for (int i = 0; i < entries; ++i) {
+      ODL_TRY(entry.bind_int64(1, i));
+      ODL_TRY(entry.bind_text(2, legacy_document("Привет")));
+      ODL_TRY(entry.execute());
+      entry.reset();
+    }
+    ODL_TRY(connection.exec("INSERT INTO entry_fts(rowid,id,title,text) SELECT rowid,id,title,text FROM entries "
+                            "WHERE id LIKE 'e2%'"));
+  }
+  ODL_ASSIGN_OR_RETURN(db::Statement task, connection.prepare("INSERT INTO planner_tasks(id,payload) VALUES(?,?)"));
+  ODL_ASSIGN_OR_RETURN(
+      db::Statement event,
+      connection.prepare("INSERT INTO planner_task_events(task_id,revision,occurred_at,kind,reason,payload,epoch_ms) "
+                         "VALUES(?,1,?,'created','task','{}',?)"));
+  const int active = tasks - tasks / 10;
+  for (int i = 0; i < tasks; ++i) {
+    char id[40];
+    std::snprintf(id, sizeof id, "7c000000-0000-4000-8000-%012d", i);
+    const bool deleted = i % 10 == 9;
+    const int position = deleted ? active + i / 10 : i - i / 10;
+    ODL_TRY(task.bind_text(1, id));
+    ODL_TRY(task.bind_text(2, legacy_payload(id, "\"" + stage + "\"", position, deleted, "null", "",
+                                             "Купить хлеб и молоко")));
+    ODL_TRY(task.execute());
+    task.reset();
+    ODL_TRY(event.bind_text(1, id));
+    ODL_TRY(event.bind_text(2, kLegacyCreatedAt));
+    ODL_TRY(event.bind_int64(3, kLegacyCreatedEpochMs));
+    ODL_TRY(event.execute());
+    event.reset();
+  }
+  return transaction.commit();
 }
 
 // A vault at `vault_dir` whose database is at `version` with `content`;
