@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -110,6 +111,14 @@ TEST_F(DispatcherTest, CallsPastTheQueuesAreAbortedAndTheRestAnswered) {
   for (std::size_t i = 0; i < calls; ++i) waiting.push_back(start(R"({"type":"addAttachment"})"));
   while (desktop.dialog_count() < kDesktopWorkers) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(call(R"({"type":"touch"})"), "true");
+  // Every call past the desktop lane's room is refused as soon as the main
+  // lane hands it over; wait for those before the dialogs let go, or a busy
+  // machine would still be handing calls over into a queue that has drained.
+  const auto ready = [&] {
+    return std::count_if(waiting.begin(), waiting.end(),
+                         [](auto& w) { return w.wait_for(0s) == std::future_status::ready; });
+  };
+  for (int i = 0; i < 30000 && ready() < 20; ++i) std::this_thread::sleep_for(1ms);
   desktop.block_dialogs(false);
   std::size_t answered = 0, aborted = 0;
   for (auto& w : waiting) {

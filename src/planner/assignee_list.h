@@ -13,10 +13,6 @@
 #include "planner/assignees.h"
 #include "protocol/assignee_change.h"
 
-namespace odl::vault {
-struct OpenVault;
-}
-
 namespace odl::planner {
 
 using AssigneeChange = protocol::assignees::Change;
