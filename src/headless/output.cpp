@@ -1,11 +1,29 @@
 #include "headless/output.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
 #include <utility>
 
 #include "core/secret.h"
 #include "json/json.h"
 
 namespace odl::headless {
+namespace {
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return;  // the reader is gone; the host ends with its input
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
 
 void Output::reply_ok(const json::Value& id, json::Value value) {
   json::Object object;
@@ -32,9 +50,11 @@ void Output::line(json::Value&& object) {
   std::string text = json::write(object);
   text += '\n';
   {
+    // Straight to the descriptor: the stream's own buffer would keep the
+    // last lines written, beyond the reach of the wipe below.
     std::lock_guard lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), stream_);
     std::fflush(stream_);
+    write_all(::fileno(stream_), text);
   }
   // Replies may carry plaintext that left the vault (attachment previews,
   // copied images): wipe every copy once it is written.

@@ -68,6 +68,7 @@ class HostProcess {
   HostProcess& operator=(const HostProcess&) = delete;
 
   const std::filesystem::path& data_home() const { return data_home_; }
+  pid_t pid() const { return pid_; }
   std::filesystem::path app_data() const { return data_home() / "odl.journal"; }
   std::filesystem::path vault_dir() const { return app_data() / "vault"; }
 
