@@ -75,6 +75,13 @@ std::string_view piece_held(const std::string& memory, std::string_view secret) 
 std::string json_text(std::string_view text) { return json::write(json::Value(text)); }
 
 TEST(HostMemory, NothingSecretIsLeftAfterALock) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory makes the dump huge and its heap is not ours";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "a sanitizer's shadow memory makes the dump huge and its heap is not ours";
+#endif
+#endif
   const fs::path gcore = find_program("gcore");
   if (gcore.empty()) GTEST_SKIP() << "gcore (from gdb) is not installed";
 
