@@ -1,29 +1,13 @@
 #include "headless/output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <string_view>
+#include <cstdio>
 #include <utility>
 
 #include "core/secret.h"
+#include "files/temp.h"
 #include "json/json.h"
 
 namespace odl::headless {
-namespace {
-
-void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // the reader is gone; the host ends with its input
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
-
-}  // namespace
 
 void Output::reply_ok(const json::Value& id, json::Value value) {
   json::Object object;
@@ -54,7 +38,8 @@ void Output::line(json::Value&& object) {
     // last lines written, beyond the reach of the wipe below.
     std::lock_guard lock(mutex_);
     std::fflush(stream_);
-    write_all(::fileno(stream_), text);
+    // A reader that is gone ends the host with its input; nothing to report.
+    (void)files::write_all_to(::fileno(stream_), text.data(), text.size());
   }
   // Replies may carry plaintext that left the vault (attachment previews,
   // copied images): wipe every copy once it is written.
