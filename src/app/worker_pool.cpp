@@ -4,6 +4,8 @@
 #include <system_error>
 #include <utility>
 
+#include "core/secret.h"
+
 namespace odl::app {
 
 WorkerPool::WorkerPool(std::size_t workers, std::size_t capacity) : capacity_(capacity) {
@@ -58,6 +60,7 @@ void WorkerPool::work() {
     lock.unlock();
     job();
     job = nullptr;  // whatever the job holds goes before the next is taken
+    wipe_stack();   // the job's locals held its request and its reply
     lock.lock();
     if (jobs_.empty() && !stopping_) {
       ++lingering_;

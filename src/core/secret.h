@@ -17,6 +17,11 @@ void wipe(void* data, std::size_t size);
 // Wipes the whole capacity of a string, then empties it.
 void wipe(std::string& text);
 
+// Wipes the stack just below the caller (128 KiB of it): what the functions
+// it has called left there in their locals (short strings, parser state,
+// pieces of a request line). Called once a request is done with.
+void wipe_stack();
+
 // A byte buffer whose whole capacity is wiped on release.
 class SecretBytes {
  public:

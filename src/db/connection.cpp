@@ -1,6 +1,8 @@
 #include "db/connection.h"
 
+#include <fcntl.h>
 #include <sqlcipher/sqlite3.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <climits>
@@ -20,13 +22,15 @@ Statement::~Statement() { release(); }
 
 Statement::Statement(Statement&& other) noexcept
     : statement_(std::exchange(other.statement_, nullptr)),
-      in_use_(std::exchange(other.in_use_, nullptr)) {}
+      in_use_(std::exchange(other.in_use_, nullptr)),
+      open_count_(std::move(other.open_count_)) {}
 
 Statement& Statement::operator=(Statement&& other) noexcept {
   if (this != &other) {
     release();
     statement_ = std::exchange(other.statement_, nullptr);
     in_use_ = std::exchange(other.in_use_, nullptr);
+    open_count_ = std::move(other.open_count_);
   }
   return *this;
 }
@@ -39,9 +43,11 @@ void Statement::release() {
     *in_use_ = false;
   } else {
     sqlite3_finalize(statement_);
+    if (open_count_ != nullptr) --*open_count_;
   }
   statement_ = nullptr;
   in_use_ = nullptr;
+  open_count_.reset();
 }
 
 namespace {
@@ -166,6 +172,16 @@ Result<std::vector<std::uint8_t>> Statement::column_blob(int column) const {
 
 // --------------------------------------------------------------- Connection
 
+namespace {
+
+// An in-memory database or a URI: no file of that name is made.
+bool is_special_name(const std::filesystem::path& path) {
+  const std::string& name = path.native();
+  return name.empty() || name == ":memory:" || name.starts_with("file:");
+}
+
+}  // namespace
+
 struct Connection::State {
   struct Cached {
     sqlite3_stmt* statement = nullptr;
@@ -176,6 +192,10 @@ struct Connection::State {
   // Keyed by the SQL text; map nodes stay where they are, so the flags the
   // handed-out statements point to stay valid.
   std::map<std::string, Cached, std::less<>> cache;
+  // Statements handed out by prepare() and not yet finalized. The library
+  // keeps statements of its own (FTS5 does, until the handle is closed), so
+  // the handle's list of statements is no measure of ours.
+  std::shared_ptr<std::size_t> open_count = std::make_shared<std::size_t>(0);
 };
 
 Connection::Connection() = default;
@@ -193,7 +213,17 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 
 Result<Connection> Connection::open(const std::filesystem::path& path, OpenMode mode) {
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  if (mode == OpenMode::create) flags |= SQLITE_OPEN_CREATE;
+  if (mode == OpenMode::create) {
+    flags |= SQLITE_OPEN_CREATE;
+    // The library creates a missing file with the umask's mode; the file is
+    // made here first so that only its owner may read it (an existing file
+    // keeps its mode; its journal files take the file's).
+    if (!is_special_name(path)) {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+      if (fd < 0) return storage_error();
+      ::close(fd);
+    }
+  }
   (void)install_wiping_memory();  // before the library starts, on the first open
   sqlite3* db = nullptr;
   const int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
@@ -215,8 +245,7 @@ void Connection::close() {
     sqlite3_finalize(cached.statement);
   }
   state_->cache.clear();
-  assert(sqlite3_next_stmt(state_->db, nullptr) == nullptr &&
-         "a statement outlived its connection");
+  assert(*state_->open_count == 0 && "a statement outlived its connection");
   // With a statement still open by mistake, the handle lingers until that
   // statement is finalized instead of failing here.
   sqlite3_close_v2(state_->db);
@@ -255,7 +284,8 @@ Result<Statement> Connection::prepare(std::string_view sql) {
     sqlite3_finalize(statement);
     return storage_error();
   }
-  return Statement(statement, nullptr);
+  ++*state_->open_count;
+  return Statement(statement, nullptr, state_->open_count);
 }
 
 Result<Statement> Connection::cached(std::string_view sql) {
@@ -264,7 +294,7 @@ Result<Statement> Connection::cached(std::string_view sql) {
   if (found != state_->cache.end()) {
     if (found->second.in_use) return prepare(sql);
     found->second.in_use = true;
-    return Statement(found->second.statement, &found->second.in_use);
+    return Statement(found->second.statement, &found->second.in_use, nullptr);
   }
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v3(state_->db, sql.data(), static_cast<int>(sql.size()),
@@ -276,7 +306,7 @@ Result<Statement> Connection::cached(std::string_view sql) {
   auto& entry = state_->cache[std::string(sql)];
   entry.statement = statement;
   entry.in_use = true;
-  return Statement(statement, &entry.in_use);
+  return Statement(statement, &entry.in_use, nullptr);
 }
 
 Status Connection::set_busy_timeout(int milliseconds) {

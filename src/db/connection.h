@@ -76,11 +76,16 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(sqlite3_stmt* statement, bool* in_use) : statement_(statement), in_use_(in_use) {}
+  Statement(sqlite3_stmt* statement, bool* in_use, std::shared_ptr<std::size_t> open_count)
+      : statement_(statement), in_use_(in_use), open_count_(std::move(open_count)) {}
   void release();
 
   sqlite3_stmt* statement_ = nullptr;
   bool* in_use_ = nullptr;  // the cache's flag for a cached statement, else null
+  // The connection's count of its own statements not in the cache that are
+  // still open; shared, so a statement that outlives its connection by
+  // mistake does not write to freed memory.
+  std::shared_ptr<std::size_t> open_count_;
 };
 
 class Connection {

@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -159,6 +161,52 @@ TEST(Connection, CachedStatementsAreResetWhenReleased) {
   EXPECT_FALSE(moved.is_open());
   EXPECT_FALSE(moved.exec("SELECT 1").ok());
   EXPECT_FALSE(moved.cached(kSql).ok());
+}
+
+// FTS5 keeps statements of its own on the handle until it is closed; they
+// are no fault of the caller's. One of the caller's own left open is (the
+// check is an assertion, so only builds with assertions die of it).
+TEST(Connection, ClosingCountsOnlyItsOwnStatements) {
+  Connection db = memory_database();
+  ASSERT_TRUE(db.exec("CREATE VIRTUAL TABLE words USING fts5(body);"
+                      "INSERT INTO words(body) VALUES('one two'), ('three');")
+                  .ok());
+  {
+    Result<Statement> match = db.prepare("SELECT rowid FROM words WHERE words MATCH 'two'");
+    ASSERT_TRUE(match.ok());
+    ASSERT_TRUE(*match->step());
+  }
+  db.close();
+  EXPECT_FALSE(db.is_open());
+
+  EXPECT_DEBUG_DEATH(
+      {
+        Connection other = memory_database();
+        Result<Statement> leaked = other.prepare("SELECT 1");
+        other.close();
+      },
+      "outlived its connection");
+}
+
+// A new database file is its owner's alone whatever the umask; an existing
+// one keeps its mode.
+TEST(Connection, NewFilesAreMadeForTheOwnerOnly) {
+  testing::TestFolder folder;
+  const std::filesystem::path path = folder.path() / "journal.db";
+  const mode_t previous = ::umask(022);
+  {
+    Result<Connection> db = Connection::open(path, OpenMode::create);
+    ASSERT_TRUE(db.ok());
+    ASSERT_TRUE(db->exec("CREATE TABLE t(v); BEGIN; INSERT INTO t VALUES(1);").ok());
+    EXPECT_EQ(files::testing::mode_of(path.string() + "-journal"), 0600u);
+    ASSERT_TRUE(db->exec("COMMIT").ok());
+  }
+  EXPECT_EQ(files::testing::mode_of(path), 0600u);
+  std::filesystem::permissions(path, std::filesystem::perms(0640));
+  EXPECT_TRUE(Connection::open(path, OpenMode::create).ok());
+  EXPECT_EQ(files::testing::mode_of(path), 0640u);
+  ::umask(previous);
+  EXPECT_FALSE(Connection::open(folder.path() / "absent" / "journal.db", OpenMode::create).ok());
 }
 
 TEST(Transaction, CommitKeepsAndDropRollsBack) {

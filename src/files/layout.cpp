@@ -72,7 +72,14 @@ Status create_folders(const fs::path& dir) {
     // read-only file system may answer EROFS rather than EEXIST for it).
     if (!is_folder(current)) return io_error();
   }
+  make_private(dir);
   return ok_status();
+}
+
+void make_private(const fs::path& dir) {
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) == 0) return;
+  (void)::chmod(dir.c_str(), st.st_mode & 07700);
 }
 
 Result<fs::path> parent_folder(const fs::path& path) {

@@ -49,8 +49,15 @@ Result<std::filesystem::path> app_data_dir();
 Result<std::filesystem::path> create_app_data_dir();
 
 // Creates `dir` and every missing parent with mode 0700; an existing folder is
-// fine, an existing file is not. Failure: the input/output text.
+// fine, an existing file is not. `dir` itself is the application's own: when
+// it exists with group or other access, that is taken away (make_private).
+// Failure: the input/output text.
 Status create_folders(const std::filesystem::path& dir);
+
+// Takes group and other access away from the application's own folder `dir`
+// (one left open by an older version, a copy or a loose umask). Failures are
+// passed over: the folder stays usable as it was.
+void make_private(const std::filesystem::path& dir);
 
 // The folder that holds `path` ("/a/b" and "/a/b/" both give "/a"). A path
 // without a parent folder ("", "/", a bare name) fails with "Неверный путь".

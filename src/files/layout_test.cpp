@@ -80,14 +80,23 @@ TEST(AppDataDir, FailsWithTheIoTextWhenAFileIsInTheWay) {
   EXPECT_EQ(created.error(), kIoText);
 }
 
-TEST(CreateFolders, KeepsExistingFoldersAndTheirModes) {
+TEST(CreateFolders, KeepsExistingParentsAndTightensTheFolderItself) {
   TestFolder root;
   fs::create_directory(root.path() / "open");
   fs::permissions(root.path() / "open", fs::perms(0755));
-  ASSERT_TRUE(create_folders(root.path() / "open" / "a" / "b").ok());
+  const fs::path own = root.path() / "open" / "a" / "b";
+  ASSERT_TRUE(create_folders(own).ok());
   EXPECT_EQ(mode_of(root.path() / "open"), 0755u);
-  EXPECT_EQ(mode_of(root.path() / "open" / "a" / "b"), 0700u);
-  EXPECT_TRUE(create_folders(root.path() / "open" / "a" / "b/").ok());
+  EXPECT_EQ(mode_of(own), 0700u);
+  for (const unsigned loose : {0755u, 0770u, 0707u, 01777u}) {
+    fs::permissions(own, fs::perms(loose));
+    EXPECT_TRUE(create_folders(root.path() / "open" / "a" / "b/").ok());
+    EXPECT_EQ(mode_of(own), loose & 07700u) << std::oct << loose;
+    EXPECT_EQ(mode_of(root.path() / "open"), 0755u);
+  }
+  fs::permissions(own, fs::perms(0500));  // owner's own narrowing is kept
+  make_private(own);
+  EXPECT_EQ(mode_of(own), 0500u);
 }
 
 TEST(Layout, NamesEverythingInTheApplicationDataFolder) {

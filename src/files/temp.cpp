@@ -128,6 +128,27 @@ void TempDir::discard() {
   path_.clear();
 }
 
+bool is_temp_name(std::string_view name) {
+  constexpr std::size_t kFilled = 6;  // the "XXXXXX" of the pattern
+  if (name.size() != kTempPrefix.size() + kFilled || !name.starts_with(kTempPrefix)) return false;
+  for (const char c : name.substr(kTempPrefix.size())) {
+    const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letter_or_digit) return false;
+  }
+  return true;
+}
+
+void remove_leftover_temp_files(const fs::path& folder) {
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    // symlink_status: a link with such a name is not ours, whatever it points to.
+    if (is_temp_name(it->path().filename().string()) && it->symlink_status(ignored).type() == fs::file_type::regular) {
+      fs::remove(it->path(), ignored);
+    }
+  }
+}
+
 RawResult<void> sync_folder(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return last_error();

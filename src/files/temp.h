@@ -81,6 +81,15 @@ class TempDir {
 // interruptions.
 RawResult<void> write_all_to(int fd, const void* data, std::size_t size);
 
+// Whether `name` is one that TempFile and TempDir make: ".tmp" followed by
+// the six letters or digits that mkostemp and mkdtemp fill in.
+bool is_temp_name(std::string_view name);
+
+// Removes the staging files that a run ended by force (kill -9, a power cut)
+// left in `folder`: regular files with a temporary name, nothing else (no
+// folder, no link, no other name). Failures are passed over.
+void remove_leftover_temp_files(const std::filesystem::path& folder);
+
 // Forces a folder's entries (names created, renamed or removed in it) to the disk.
 RawResult<void> sync_folder(const std::filesystem::path& folder);
 

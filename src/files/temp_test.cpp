@@ -77,5 +77,31 @@ TEST(SyncFolder, SyncsFoldersAndReportsMissingOnes) {
   EXPECT_FALSE(sync_folder(folder.path() / "missing").ok());
 }
 
+TEST(TempNames, OnlyTheNamesMadeHereCount) {
+  TestFolder folder;
+  EXPECT_TRUE(is_temp_name(TempFile::create_in(folder.path()).value().path().filename().string()));
+  EXPECT_TRUE(is_temp_name(TempDir::create_in(folder.path()).value().path().filename().string()));
+  for (const char* name : {".tmpAb3xY9", ".tmp000000"}) EXPECT_TRUE(is_temp_name(name)) << name;
+  for (const char* name : {".tmp", ".tmpAb3xY", ".tmpAb3xY90", ".tmpAb-xY9", ".tmpAb xY9", "tmpAb3xY9a",
+                           ".TMPAb3xY9", ".tmpАбв"}) {
+    EXPECT_FALSE(is_temp_name(name)) << name;
+  }
+}
+
+TEST(TempNames, LeftoversAreRemovedAndNothingElse) {
+  TestFolder folder;
+  const fs::path dir = folder.path();
+  testing::write_text(dir / ".tmpAb3xY9", "staged");
+  testing::write_text(dir / ".tmp123456", "staged");
+  testing::write_text(dir / ".tmpkeep", "not ours");
+  testing::write_text(dir / "vault.json", "kept");
+  fs::create_directory(dir / ".tmpFolder");
+  testing::write_text(dir / "elsewhere", "pointed at");
+  fs::create_symlink(dir / "elsewhere", dir / ".tmpLinked");
+  remove_leftover_temp_files(dir);
+  EXPECT_EQ(names_in(dir), (Names{".tmpFolder", ".tmpLinked", ".tmpkeep", "elsewhere", "vault.json"}));
+  remove_leftover_temp_files(dir / "missing");  // nothing to do, no failure
+}
+
 }  // namespace
 }  // namespace odl::files

@@ -184,6 +184,7 @@ int run_host(int input, std::FILE* stream) {
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
       host.handle_line(line);
+      wipe_stack();  // the parser's and the decoder's locals held the line
       if (desktop.window_destroyed()) break;
     }
     wipe(pending.data(), start);  // the lines may carry passwords

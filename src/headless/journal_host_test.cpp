@@ -271,6 +271,44 @@ TEST_F(JournalHost, AttachmentsFromTheDialogPreviewsAndCopies) {
   EXPECT_EQ(call(R"({"type":"readAttachment","id":"not-an-id"})"), "error: Неверный идентификатор");
 }
 
+// A copy is never written over the vault's own files (directly, through a
+// symbolic link to the vault folder, or as a new name inside it) nor over an
+// entry that is not a regular file; the vault opens as before afterwards.
+TEST_F(JournalHost, CopiesAreRefusedInsideTheVaultAndOverSpecialFiles) {
+  const fs::path notes = scratch() / "secret.txt";
+  write_text(notes, "открытый текст");
+  const std::string id = field(attach(notes), "id");
+  const fs::path vault = host_->vault_dir();
+  const fs::path linked = scratch() / "linked-vault";
+  fs::create_directory_symlink(vault, linked);
+  const fs::path fifo = scratch() / "copy-fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  const fs::path targets[] = {
+      vault / "vault.json",         vault / "journal.db", files::attachment_file(vault, id),
+      vault / "files" / "new.txt",  linked / "vault.json", linked / "new.txt",
+      fifo,                         "/dev/null",
+  };
+  for (const fs::path& target : targets) {
+    std::string before;
+    if (fs::is_regular_file(target)) before = read_text(target);
+    EXPECT_TRUE(host_->answer_dialog(target));
+    EXPECT_EQ(call(R"({"type":"saveAttachment","id":")" + id + "\"}"), kIo) << target;
+    if (!before.empty()) {
+      EXPECT_EQ(read_text(target), before) << target;
+    }
+  }
+  EXPECT_FALSE(fs::exists(vault / "new.txt"));
+  EXPECT_FALSE(fs::exists(vault / "files" / "new.txt"));
+  EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+
+  EXPECT_EQ(call(R"({"type":"lock"})"), "true");
+  EXPECT_EQ(call(R"({"type":"unlock","credential":"0123456789","recovery":false})"), "true");
+  EXPECT_EQ(call(R"({"type":"readAttachment","id":")" + id + "\"}"),
+            "error: Предпросмотр доступен только для изображений");
+}
+
 TEST_F(JournalHost, PastedImagesAndEntriesThatShowThem) {
   const std::vector<std::uint8_t> png = testing::small_png();
   std::string base64 = crypto::base64_encode(png);

@@ -1,8 +1,10 @@
 #include "headless/output.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "core/secret.h"
+#include "files/temp.h"
 #include "json/json.h"
 
 namespace odl::headless {
@@ -32,9 +34,12 @@ void Output::line(json::Value&& object) {
   std::string text = json::write(object);
   text += '\n';
   {
+    // Straight to the descriptor: the stream's own buffer would keep the
+    // last lines written, beyond the reach of the wipe below.
     std::lock_guard lock(mutex_);
-    std::fwrite(text.data(), 1, text.size(), stream_);
     std::fflush(stream_);
+    // A reader that is gone ends the host with its input; nothing to report.
+    (void)files::write_all_to(::fileno(stream_), text.data(), text.size());
   }
   // Replies may carry plaintext that left the vault (attachment previews,
   // copied images): wipe every copy once it is written.

@@ -1,6 +1,6 @@
 // The host's standard output: one JSON object per line, whole lines only,
-// flushed as they are written, from any thread. What was written is wiped
-// from memory afterwards.
+// written straight to the stream's descriptor (no stdio buffer keeps a
+// copy), from any thread. What was written is wiped from memory afterwards.
 #pragma once
 
 #include <cstdio>

@@ -33,7 +33,11 @@ namespace odl::headless::testing {
 
 class HostProcess {
  public:
-  HostProcess() {
+  HostProcess() : HostProcess(std::filesystem::path()) {}
+  // A host on the data folder `data_home` (of an earlier host, say) instead
+  // of a fresh one.
+  explicit HostProcess(std::filesystem::path home)
+      : data_home_(home.empty() ? dir_.path() / "data" : std::move(home)) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
       std::abort();
@@ -63,7 +67,8 @@ class HostProcess {
   HostProcess(const HostProcess&) = delete;
   HostProcess& operator=(const HostProcess&) = delete;
 
-  std::filesystem::path data_home() const { return dir_.path() / "data"; }
+  const std::filesystem::path& data_home() const { return data_home_; }
+  pid_t pid() const { return pid_; }
   std::filesystem::path app_data() const { return data_home() / "odl.journal"; }
   std::filesystem::path vault_dir() const { return app_data() / "vault"; }
 
@@ -203,6 +208,15 @@ class HostProcess {
     return status_ = -1;
   }
 
+  // Ends the host at once with SIGKILL, as a crash or kill -9 would.
+  void kill() {
+    if (pid_ <= 0 || exited_) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    exited_ = true;
+    status_ = 128 + SIGKILL;
+  }
+
   // What the host wrote on its standard error; call after finish().
   std::string standard_error() {
     std::string text;
@@ -216,6 +230,7 @@ class HostProcess {
   static constexpr std::chrono::milliseconds kLineLimit{20000};
 
   files::testing::TestFolder dir_;
+  std::filesystem::path data_home_;
   pid_t pid_ = -1;
   int to_host_ = -1;
   int from_host_ = -1;

@@ -5,12 +5,14 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "files/id.h"
 #include "headless/test_host.h"
 #include "json/json.h"
 #include "vault/lifecycle.h"
@@ -310,6 +312,88 @@ TEST_F(VaultHost, SettingsAreValidatedKeyByKey) {
     if (c.reply == "true") stored = c.stored;
     EXPECT_EQ(host_.call(R"({"type":"settings"})"), stored) << c.value;
   }
+}
+
+// Whether `folder` holds a file with a temporary name.
+bool has_temp_file(const std::filesystem::path& folder) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), last; !error && it != last; it.increment(error)) {
+    if (it->path().filename().string().starts_with(".tmp")) return true;
+  }
+  return false;
+}
+
+// A host killed with SIGKILL while it stores an attachment leaves its staging
+// file in files/; one killed while it writes a new vault file leaves a sealed
+// key under a password that never took effect (planted here, as that window
+// is too short to hit). The next unlock removes those and the attachment
+// files that no row names from before it, nothing else, and makes both
+// folders private again.
+TEST(VaultHostAfterAKill, UnlockRemovesOnlyTheApplicationsLeftovers) {
+  namespace fs = std::filesystem;
+  HostProcess first;
+  ASSERT_NE(first.call(R"({"type":"create","password":"0123456789"})").find("recoveryKey"), std::string::npos);
+  const fs::path scratch = first.data_home().parent_path();
+  files::testing::write_text(scratch / "small.txt", "kept");
+  ASSERT_TRUE(first.answer_dialog(scratch / "small.txt"));
+  const std::string kept_id = text_field(first.call(R"({"type":"addAttachment"})"), "id");
+  ASSERT_TRUE(files::validate_id(kept_id).ok()) << kept_id;
+
+  const fs::path vault = first.vault_dir();
+  const fs::path attachments = vault / "files";
+  files::testing::write_text(scratch / "big.bin", std::string(25 * 1024 * 1024, 'b'));
+  bool killed = false;
+  for (int attempt = 100; attempt < 110 && !killed; ++attempt) {
+    ASSERT_TRUE(first.answer_dialog(scratch / "big.bin"));
+    ASSERT_TRUE(first.dispatch(attempt, R"({"type":"addAttachment"})"));
+    // Killed the moment its staging file shows; past the add, try again.
+    while (!killed) {
+      if (has_temp_file(attachments)) {
+        first.kill();
+        killed = true;
+      } else if (first.reply(attempt, std::chrono::milliseconds(0)).starts_with("{")) {
+        break;  // the add answered first
+      }
+    }
+  }
+  ASSERT_TRUE(killed) << "no add was caught in the middle";
+  ASSERT_TRUE(has_temp_file(attachments));
+
+  const std::string sealed = files::testing::read_text(vault / "vault.json");
+  const fs::file_time_type before = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  const fs::file_time_type after = fs::file_time_type::clock::now() + std::chrono::hours(1);
+  const std::string orphan = files::new_uuid();
+  const std::string newer = files::new_uuid();
+  const std::vector<std::pair<fs::path, fs::file_time_type>> planted = {
+      {vault / ".tmpQ7w2Zx", before},     {vault / ".tmp-user", before}, {vault / "notes.txt", before},
+      {attachments / orphan, before},     {attachments / newer, after},  {attachments / "readme", before},
+      {attachments / ".tmpa1B2c3", after},
+  };
+  for (const auto& [path, time] : planted) {
+    files::testing::write_text(path, sealed);
+    fs::last_write_time(path, time);
+  }
+  fs::create_directory(vault / ".tmpFoldr");
+  fs::permissions(vault, fs::perms(0755));
+  fs::permissions(attachments, fs::perms(0755));
+  fs::permissions(first.app_data(), fs::perms(0755));
+
+  HostProcess second(first.data_home());
+  EXPECT_EQ(second.call(unlock_request(kGoodPassword, false)), "true");
+  EXPECT_EQ(files::testing::names_in(vault),
+            (std::vector<std::string>{".tmp-user", ".tmpFoldr", "files", "journal.db", "notes.txt", "vault.json"}));
+  std::vector<std::string> expected = {kept_id, newer, "readme"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(files::testing::names_in(attachments), expected);
+  for (const fs::path& folder : {first.app_data(), vault, attachments}) {
+    EXPECT_EQ(files::testing::mode_of(folder), 0700u) << folder;
+  }
+  EXPECT_EQ(files::testing::mode_of(vault / "journal.db"), 0600u);
+  ASSERT_TRUE(second.answer_dialog(scratch / "copy.txt"));
+  EXPECT_EQ(second.call(R"({"type":"saveAttachment","id":")" + kept_id + "\"}"), "true");
+  EXPECT_EQ(files::testing::read_text(scratch / "copy.txt"), "kept");
+  EXPECT_EQ(second.finish(), 0);
+  EXPECT_EQ(second.standard_error(), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "files/id.h"
 #include "files/layout.h"
+#include "files/save_target.h"
 #include "files/temp.h"
 
 namespace odl::journal {
@@ -104,6 +105,8 @@ Status copy_attachment_file(const fs::path& vault, const SecretBytes& master_key
                             std::string_view id, std::uint64_t size, const fs::path& destination) {
   ODL_TRY(files::validate_id(id));
   ODL_ASSIGN_OR_RETURN(const fs::path folder, files::parent_folder(destination));
+  // Nothing inside the vault folder and no FIFO or device node is replaced.
+  ODL_TRY(files::check_save_target(vault, destination));
   ODL_ASSIGN_OR_RETURN(files::TempFile staged,
                        map_temp_file_error(files::TempFile::create_in(folder)));
   ODL_ASSIGN_OR_RETURN(InputFile file, open_attachment(vault, id));

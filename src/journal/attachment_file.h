@@ -54,7 +54,9 @@ Result<SecretBytes> read_attachment_file(const std::filesystem::path& vault,
 
 // Writes the decrypted attachment `id` (of `size` bytes) to `destination`,
 // replacing a file there, through a temporary file beside it. Texts:
-// "Неверный путь" for a destination without a folder; the input/output text;
+// "Неверный путь" for a destination without a folder; the input/output text,
+// also for a destination inside the vault folder or one that exists and is
+// not a regular file (files::check_save_target);
 // those of read_attachment_file; "Ошибка записи файла"; "Не удалось
 // сохранить файл" when the copy cannot be moved into place. On failure the
 // destination is untouched and no temporary file is left.

@@ -333,11 +333,11 @@ TEST_F(AttachmentFileTest, ACopyReplacesTheDestinationOrLeavesItAlone) {
   EXPECT_EQ(read_bytes(destination), content);
   EXPECT_EQ(names_in(out), Names{"picture.png"});
 
-  // A folder in the way: the decrypted copy cannot take its place and goes.
+  // A folder in the way is no regular file: refused before anything is written.
   fs::create_directory(out / "folder");
   write_text(out / "folder" / "inside", "kept");
   copied = copy_attachment_file(vault(), key_, id, content.size(), out / "folder");
-  EXPECT_EQ(copied.ok() ? "copied" : copied.error(), "Не удалось сохранить файл");
+  EXPECT_EQ(copied.ok() ? "copied" : copied.error(), std::string(kIoText));
   EXPECT_EQ(names_in(out), (Names{"folder", "picture.png"}));
   EXPECT_EQ(read_text(out / "folder" / "inside"), "kept");
   fs::remove_all(out / "folder");

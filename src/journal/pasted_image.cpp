@@ -77,6 +77,11 @@ using Context = std::unique_ptr<spng_ctx, ContextFree>;
 Result<SecretBytes> decode_pasted_image(SecretString base64) {
   if (base64.size() > kMaxPastedTextBytes) return error_from_text(kTooLargeText);
   const std::string_view text = base64.view();
+  // Canonical Base64 comes in whole groups of four; anything shorter than
+  // one group would leave the output buffer empty, and libsodium takes no
+  // null buffer.
+  if (text.size() % 4 != 0) return error_from_text(kNotBase64Text);
+  if (text.empty()) return SecretBytes();
   SecretBytes bytes(text.size() / 4 * 3);
   std::size_t size = 0;
   const char* end = nullptr;

@@ -127,7 +127,7 @@ TEST_F(PastedImageTest, OnlyCanonicalPaddedBase64IsDecoded) {
   EXPECT_EQ(decoded("QQ=="), "A");
   EXPECT_EQ(decoded("+/+/"), "\xfb\xff\xbf");
   EXPECT_EQ(decoded(""), "");
-  for (const char* bad : {"QQ", "QQ=", "QUI", "Q===", "QR==", "QUJ=", "QQ==QQ==", " QQ==", "QQ==\n",
+  for (const char* bad : {"Q", "=", "QQ", "QQ=", "QUI", "Q===", "QR==", "QUJ=", "QQ==QQ==", " QQ==", "QQ==\n",
                           "QU JD", "-_-_", "QQ==="}) {
     EXPECT_EQ(decoded(bad), "(refused: Некорректное изображение)") << bad;
   }

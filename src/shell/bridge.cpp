@@ -108,11 +108,13 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
   Result<PageCall> call = parse_page_call(text);
   wipe(text, std::strlen(text));
   g_free(text);
+  wipe_stack();  // the parser's locals held pieces of the text
   if (!call.ok()) {
     page_reply.reject(call.error());
     return TRUE;
   }
   self->handler_(std::move(call).value(), std::move(page_reply));
+  wipe_stack();
   return TRUE;
 }
 

@@ -46,6 +46,15 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   g_bytes_unref(body);
 }
 
+// No page action (a link with "download", a navigation to a file the engine
+// will not show, a blob) may write a file: the decrypted vault would land in
+// the Downloads folder. Every download is cancelled the moment it starts,
+// before a destination is chosen.
+void refuse_download(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_cancel(download);
+}
+
 }  // namespace
 
 WebKitWebContext* make_web_context(const std::string& csp, bool automation) {
@@ -53,6 +62,7 @@ WebKitWebContext* make_web_context(const std::string& csp, bool automation) {
   // One page that is never left: no page cache, no memory cache to speak of.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_automation_allowed(context, automation);
+  g_signal_connect(context, "download-started", G_CALLBACK(refuse_download), nullptr);
 
   std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(

@@ -1,6 +1,7 @@
 // The web context that the window's web view runs in: ephemeral (no cache,
 // cookie or storage of the page reaches the disk), serving the embedded page
-// on the application's own secure scheme under the content-security policy.
+// on the application's own secure scheme under the content-security policy,
+// and starting no download.
 #pragma once
 
 #include <webkit2/webkit2.h>

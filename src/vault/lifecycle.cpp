@@ -18,6 +18,7 @@
 #include "files/temp.h"
 #include "files/vault_status.h"
 #include "vault/migration_backup.h"
+#include "vault/tidy.h"
 
 namespace odl::vault {
 namespace fs = std::filesystem;
@@ -94,6 +95,7 @@ Result<CreatedVault> create_vault(const fs::path& vault_dir, std::string_view pa
 
 Result<db::OpenVault> unlock_vault(const fs::path& vault_dir, std::string_view credential, bool recovery,
                                const DatabaseChecks& checks, const crypto::PasswordCost& cost) {
+  const fs::file_time_type opened_at = fs::file_time_type::clock::now();
   ODL_TRY(crypto::start_crypto());
   ODL_ASSIGN_OR_RETURN(crypto::Manifest manifest, crypto::read_vault_file(vault_dir));
   ODL_ASSIGN_OR_RETURN(SecretBytes master_key, crypto::unwrap_master_key(manifest, credential, recovery, cost));
@@ -102,6 +104,7 @@ Result<db::OpenVault> unlock_vault(const fs::path& vault_dir, std::string_view c
   // The key moves into the vault; no other copy is left.
   db::OpenVault vault(vault_dir, std::move(connection), std::move(master_key), std::move(manifest));
   ODL_TRY(upgrade_schema(vault, checks));  // a failure drops the vault
+  tidy_vault_folder(vault_dir, vault.connection, opened_at);
   return vault;
 }
 

@@ -77,7 +77,8 @@ Result<CreatedVault> create_vault(const std::filesystem::path& vault_dir, std::s
 // Opens the vault at `vault_dir` with the password (`recovery` false) or a
 // typed recovery key (`recovery` true), and brings its schema to the current
 // version. Nothing is created and nothing is written before the schema step,
-// so a wrong credential changes no file. Texts: those of reading the vault
+// so a wrong credential changes no file. Once open, the folder is tidied
+// (tidy_vault_folder: leftovers of a run ended by force). Texts: those of reading the vault
 // file, unwrapping the master key and opening the database (the wrong-key
 // text among them), and of upgrade_schema, which runs `checks` on an
 // upgraded database.
