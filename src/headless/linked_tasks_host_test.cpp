@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/utc_time.h"
+#include "headless/planner_host_support.h"
 #include "journal/test_support.h"
 #include "json/json.h"
-#include "headless/planner_host_support.h"
 #include "planner/test_support.h"
 #include "planner/trash_check.h"
 #include "planner/trash_purge.h"

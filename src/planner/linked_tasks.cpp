@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/utc_time.h"
+#include "db/open_vault.h"
 #include "db/schema_steps.h"
 #include "files/id.h"
 #include "planner/event_derivation.h"
@@ -14,7 +15,6 @@
 #include "planner/task_rows.h"
 #include "planner/task_writes.h"
 #include "task_links/task_link_marks.h"
-#include "db/open_vault.h"
 
 namespace odl::planner {
 namespace {

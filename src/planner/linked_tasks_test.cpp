@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "db/open_vault.h"
 #include "journal/entries.h"
 #include "json/json.h"
 #include "planner/test_support.h"
-#include "db/open_vault.h"
 
 namespace odl::planner {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/utc_time.h"
+#include "db/open_vault.h"
 #include "db/schema_steps.h"
 #include "journal/document.h"
 #include "journal/entries.h"
@@ -12,7 +13,6 @@
 #include "planner/planner_state.h"
 #include "planner/trash_check.h"
 #include "task_links/task_link_marks.h"
-#include "db/open_vault.h"
 
 namespace odl::planner {
 namespace {

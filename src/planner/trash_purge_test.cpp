@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "db/open_vault.h"
 #include "journal/entries.h"
 #include "planner/linked_tasks.h"
 #include "planner/task_writes.h"
 #include "planner/test_support.h"
 #include "planner/trash_check.h"
-#include "db/open_vault.h"
 
 namespace odl::planner {
 namespace {
