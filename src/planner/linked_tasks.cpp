@@ -1,6 +1,7 @@
 #include "planner/linked_tasks.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -82,29 +83,13 @@ Status check_added_fragment(const journal::Entry& stored, const protocol::SaveEn
   return ok_status();
 }
 
-Status insert_link(db::Connection& connection, std::string_view fragment, std::string_view entry_id,
-                   std::string_view task_id, std::string_view operation) {
-  Status inserted = [&]() -> Status {
-    ODL_ASSIGN_OR_RETURN(db::Statement insert, connection.prepare("INSERT INTO task_links VALUES(?,?,?,?,1,0)"));
-    ODL_TRY(insert.bind_text(1, fragment));
-    ODL_TRY(insert.bind_text(2, entry_id));
-    ODL_TRY(insert.bind_text(3, task_id));
-    ODL_TRY(insert.bind_text(4, operation));
-    ODL_TRY(insert.execute());
-    return ok_status();
-  }();
-  return relabel(std::move(inserted), kTaskLinkStorageText);
-}
-
-Status cancel_link(db::Connection& connection, std::string_view fragment) {
-  Status cancelled = [&]() -> Status {
-    ODL_ASSIGN_OR_RETURN(db::Statement update,
-                         connection.prepare("UPDATE task_links SET cancelled=1 WHERE fragment_id=?"));
-    ODL_TRY(update.bind_text(1, fragment));
-    ODL_TRY(update.execute());
-    return ok_status();
-  }();
-  return relabel(std::move(cancelled), kTaskLinkStorageText);
+// Runs one statement of task_links with its text parameters, in order.
+Status write_links(db::Connection& connection, std::string_view sql, std::initializer_list<std::string_view> texts) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.prepare(sql), kTaskLinkStorageText));
+  int index = 1;
+  for (const std::string_view text : texts) ODL_TRY(relabel(statement.bind_text(index++, text), kTaskLinkStorageText));
+  ODL_TRY(relabel(statement.execute(), kTaskLinkStorageText));
+  return ok_status();
 }
 
 Status raise_board_revision(db::Connection& connection) {
@@ -168,7 +153,9 @@ Result<LinkedTask> create_linked_task(db::OpenVault& vault, protocol::SaveEntry 
   task.revision = 1;
   task.updated_at = utc_now_text();
   ODL_TRY(write_task_row(connection, task));
-  ODL_TRY(insert_link(connection, fragment, entry.id, task.id, operation));
+  // The link starts active and not cancelled.
+  ODL_TRY(write_links(connection, "INSERT INTO task_links VALUES(?,?,?,?,1,0)",
+                      {fragment, entry.id, task.id, operation}));
   ODL_TRY(raise_board_revision(connection));
   ODL_ASSIGN_OR_RETURN(const PlannerState after, read_planner_revision(connection, {task}));
   ODL_TRY(diff_task_events(connection, new_operation(), before, after, kDiaryReason));
@@ -208,7 +195,7 @@ Result<journal::Entry> undo_linked_task(db::OpenVault& vault, protocol::SaveEntr
   // The save finds the fragment gone and leaves the link inactive; its own
   // revision check refuses a stale entry.
   ODL_ASSIGN_OR_RETURN(journal::Entry saved, journal::upsert_entry(vault, std::move(entry)));
-  ODL_TRY(cancel_link(connection, fragment));
+  ODL_TRY(write_links(connection, "UPDATE task_links SET cancelled=1 WHERE fragment_id=?", {fragment}));
   ODL_TRY(raise_board_revision(connection));
   ODL_TRY(relabel(transaction.commit(), kTaskLinkStorageText));
   return saved;

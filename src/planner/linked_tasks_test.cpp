@@ -187,6 +187,11 @@ TEST_F(LinkedTasks, UndoTrashesTheTaskSavesTheEntryAndCancelsTheLink) {
   EXPECT_EQ(text_of(create(entry(kMarkedDoc, 1))), "Операция уже завершена");
   EXPECT_EQ(text_of(undo_linked_task(*vault_, entry(kPlainDoc, 3), kFragment, 2)), "Связь уже изменилась");
   EXPECT_EQ(entry_revision(), 3);
+  // Nor is the fragment id made anew: the link row fails after the task was
+  // written, and the whole creation is rolled back.
+  const std::string before = stored();
+  EXPECT_EQ(text_of(create(entry(kMarkedDoc, 3), kLater)), "Не удалось сохранить связь с задачей");
+  EXPECT_EQ(stored(), before);
 }
 
 TEST_F(LinkedTasks, UndoRefusalsLeaveEverythingAsItWas) {
