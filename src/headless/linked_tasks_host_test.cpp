@@ -115,6 +115,12 @@ TEST_F(TaskLinkHost, AFragmentBecomesATaskTheCreationIsUndoneAndTheFragmentIsSpe
   EXPECT_EQ(member(created, "entry", "revision"), "2");
   EXPECT_EQ(member(created, "entry", "document"), sorted(marked_doc));
   const std::string task = json::parse(member(created, "task", "id"))->as_string();
+  // On the board: the one card of the inbox.
+  Result<json::Value> cards = json::parse(call(R"({"type":"plannerCards","view":"active"})"));
+  ASSERT_TRUE(cards.ok() && cards->is_array() && cards->as_array().size() == 1);
+  const json::Value& card = cards->as_array()[0];
+  EXPECT_EQ(json::write(*card.find("id")) + json::write(*card.find("stageId")) + json::write(*card.find("revision")),
+            "\"" + task + "\"null1");
   EXPECT_EQ(call(R"({"type":"taskLinks"})"), R"([{"active":true,"entryId":")" + std::string(kEntry) +
                                                  R"(","fragmentId":")" + kFragment + R"(","taskId":")" + task +
                                                  R"("}])");
