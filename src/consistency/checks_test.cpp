@@ -12,7 +12,11 @@
 #include "consistency/test_support.h"
 #include "db/test_util.h"
 #include "files/test_folder.h"
+#include "journal/entries.h"
+#include "journal/test_support.h"
 #include "planner/changes.h"
+#include "planner/linked_tasks.h"
+#include "planner/trash_purge.h"
 #include "protocol/planner_payload.h"
 #include "vault/lifecycle.h"
 #include "vault/test_support.h"
@@ -467,6 +471,44 @@ TEST(ConsistencyOfPlannerWrites, WhatThePlannerStoresPassesEveryCheck) {
          R"(","destination":")" + stage(2) + R"("})");
 
   EXPECT_GE(db::testing::query_int(db, "SELECT count(*) FROM planner_task_events"), 12);
+  EXPECT_EQ(text_of(check_database_consistency(opened)), "ok");
+}
+
+// So does what the task links and the trash purge store: a task made from a
+// fragment, one made and undone, and one purged with its marks stripped.
+TEST(ConsistencyOfPlannerWrites, WhatTheTaskLinksAndThePurgeStorePassEveryCheck) {
+  files::testing::TestFolder folder;
+  vault::CreatedVault created = checked_vault(folder);
+  db::OpenVault& opened = created.vault;
+  const auto linked = [&](std::string_view entry, std::string_view fragment, std::string_view operation) {
+    ASSERT_TRUE(journal::save_entry_transaction(opened, journal::testing::save_entry(std::string(entry),
+                                                                                     paragraph("Купить хлеб")))
+                    .ok());
+    const Result<planner::LinkedTask> made = planner::create_linked_task(
+        opened, journal::testing::save_entry(std::string(entry), linked_paragraph("Купить ", "хлеб", fragment), 1),
+        fragment, operation);
+    ASSERT_TRUE(made.ok()) << made.error();
+  };
+  linked("e0000000-0000-4000-8000-000000000001", "f0000000-0000-4000-8000-000000000001",
+         "0e000000-0000-4000-8000-000000000001");
+  linked("e0000000-0000-4000-8000-000000000002", "f0000000-0000-4000-8000-000000000002",
+         "0e000000-0000-4000-8000-000000000002");
+  linked("e0000000-0000-4000-8000-000000000003", "f0000000-0000-4000-8000-000000000003",
+         "0e000000-0000-4000-8000-000000000003");
+  const Result<journal::Entry> undone = planner::undo_linked_task(
+      opened, journal::testing::save_entry("e0000000-0000-4000-8000-000000000002", paragraph("Купить хлеб"), 2),
+      "f0000000-0000-4000-8000-000000000002", 1);
+  ASSERT_TRUE(undone.ok()) << undone.error();
+  EXPECT_EQ(text_of(check_database_consistency(opened)), "ok");
+
+  // The undone task, 30 days in the trash, goes; so does the third, deleted
+  // at the same time with its link still active.
+  exec(opened.connection, "UPDATE planner_tasks SET deleted=1 WHERE id=(SELECT task_id FROM task_links WHERE "
+                          "fragment_id='f0000000-0000-4000-8000-000000000003')");
+  exec(opened.connection, "UPDATE planner_trash SET deleted_at=0");
+  const Result<std::int64_t> purged = planner::purge_planner_trash(opened, planner::kTrashRetentionSeconds);
+  ASSERT_TRUE(purged.ok()) << purged.error();
+  EXPECT_EQ(*purged, 2);
   EXPECT_EQ(text_of(check_database_consistency(opened)), "ok");
 }
 

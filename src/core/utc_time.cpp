@@ -33,4 +33,9 @@ std::string utc_now_text() {
       std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
 }
 
+std::int64_t unix_now_seconds() {
+  using namespace std::chrono;
+  return floor<seconds>(system_clock::now()).time_since_epoch().count();
+}
+
 }  // namespace odl

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace odl {
@@ -14,5 +15,8 @@ std::string format_utc_time(UtcInstant instant);
 
 // The current time in that form.
 std::string utc_now_text();
+
+// The current time in whole seconds since 1970-01-01 UTC (rounded down).
+std::int64_t unix_now_seconds();
 
 }  // namespace odl

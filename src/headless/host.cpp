@@ -6,12 +6,17 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/application.h"
 #include "core/secret.h"
+#include "core/utc_time.h"
 #include "headless/headless_desktop.h"
 #include "headless/output.h"
 #include "handlers/handlers.h"
@@ -41,10 +46,28 @@ class WakePipe {
   int fds_[2];
 };
 
+// The time that the unlock's trash purge takes as now: the system's clock,
+// or the Unix seconds a test fixed with the command "clock".
+class PurgeClock {
+ public:
+  void fix(std::optional<std::int64_t> seconds) {
+    std::lock_guard lock(mutex_);
+    fixed_ = seconds;
+  }
+  std::int64_t now() const {
+    std::lock_guard lock(mutex_);
+    return fixed_ ? *fixed_ : unix_now_seconds();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::int64_t> fixed_;
+};
+
 class Host {
  public:
-  Host(Output& output, HeadlessDesktop& desktop, app::Application& app)
-      : output_(output), desktop_(desktop), app_(app) {}
+  Host(Output& output, HeadlessDesktop& desktop, app::Application& app, PurgeClock& clock)
+      : output_(output), desktop_(desktop), app_(app), clock_(clock) {}
 
   void handle_line(std::string_view line);
 
@@ -54,6 +77,7 @@ class Host {
   Output& output_;
   HeadlessDesktop& desktop_;
   app::Application& app_;
+  PurgeClock& clock_;
 };
 
 void Host::handle_line(std::string_view line) {
@@ -137,6 +161,25 @@ void Host::handle(json::Value id, const std::string& command, json::Value& messa
     output_.reply_ok(id, json::Value(true));
     return;
   }
+  if (command == "clock") {
+    const json::Value* seconds = message.find("unix");
+    if (seconds == nullptr || !(seconds->is_null() || seconds->is_integer())) {
+      output_.reply_error(id, "clock: \"unix\" must be whole seconds or null");
+      return;
+    }
+    if (seconds->is_null()) {
+      clock_.fix(std::nullopt);
+    } else if (seconds->is_signed()) {
+      clock_.fix(seconds->as_signed());
+    } else if (seconds->as_unsigned() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      clock_.fix(static_cast<std::int64_t>(seconds->as_unsigned()));
+    } else {
+      output_.reply_error(id, "clock: \"unix\" is too large");
+      return;
+    }
+    output_.reply_ok(id, json::Value(true));
+    return;
+  }
   output_.reply_error(id, "unknown command `" + command + "`");
 }
 
@@ -147,14 +190,15 @@ int run_host(int input, std::FILE* stream) {
   WakePipe wake;
   HeadlessDesktop desktop(output, [&wake] { wake.wake(); });
 
+  PurgeClock clock;
   app::SetupOptions options;  // the real session probe
-  options.registry = handlers::all();
+  options.registry = handlers::all([&clock] { return clock.now(); });
   Result<std::unique_ptr<app::Application>> app = app::Application::setup(desktop, std::move(options));
   if (!app) {
     std::fprintf(stderr, "odl-headless: %s\n", app.error().c_str());
     return 1;
   }
-  Host host(output, desktop, **app);
+  Host host(output, desktop, **app, clock);
 
   std::string pending;
   char buffer[65536];

@@ -17,6 +17,10 @@
 //        while held, showing the window and applying a theme wait (so a
 //        request such as appearanceReady stays inside the AppState lock);
 //        each call that starts waiting writes the event "host:window-held".
+//   in:  {"id":N,"command":"clock","unix":SECONDS | null}
+//        the Unix time, in whole seconds, that the trash purge of every
+//        later unlock takes as now (null: the system's clock again).
+//        Answered true.
 //   out: {"event":"NAME","payload":VALUE}
 //
 // A line that is no such object is answered {"id":null,"error":"..."} and

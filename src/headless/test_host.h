@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -136,6 +137,15 @@ class HostProcess {
       return false;
     }
     return reply(id).starts_with("{");
+  }
+
+  // Fixes the time that later unlocks purge the planner's trash at (Unix
+  // seconds; none: the system's clock again). True once the host has taken it.
+  bool fix_clock(std::optional<std::int64_t> seconds) {
+    const int id = ++last_id_;
+    const std::string value = seconds ? std::to_string(*seconds) : "null";
+    if (!send(R"({"id":)" + std::to_string(id) + R"(,"command":"clock","unix":)" + value + "}")) return false;
+    return reply(id) == R"({"id":)" + std::to_string(id) + R"(,"ok":true})";
   }
 
   // The event lines read so far (whole lines already received included), and

@@ -146,25 +146,6 @@ Result<WrittenRow> write_entry_row(db::Connection& connection, const protocol::S
   return row;
 }
 
-Status write_text_row(db::OpenVault& vault, std::int64_t rowid, const protocol::SaveEntry& entry,
-                      std::string_view plain_text) {
-  db::Connection& connection = vault.connection;
-  const bool by_rowid = text_rows_by_rowid(vault);
-  ODL_ASSIGN_OR_RETURN(db::Statement remove,
-                       connection.cached(by_rowid ? kDeleteFtsSql : kDeleteFtsByIdSql));
-  ODL_TRY(by_rowid ? remove.bind_int64(1, rowid) : remove.bind_text(1, entry.id));
-  ODL_TRY(remove.execute());
-  ODL_ASSIGN_OR_RETURN(db::Statement insert,
-                       connection.cached(by_rowid ? kInsertFtsSql : kInsertFtsByIdSql));
-  int column = 1;
-  if (by_rowid) ODL_TRY(insert.bind_int64(column++, rowid));
-  ODL_TRY(insert.bind_text(column++, entry.id));
-  ODL_TRY(insert.bind_text(column++, entry.title));
-  ODL_TRY(insert.bind_text(column, plain_text));
-  ODL_TRY(insert.execute());
-  return ok_status();
-}
-
 bool is_blank(std::string_view value) { return text::trim_white_space(value).empty(); }
 
 Result<Entry> read_entry_row(db::Statement& row) {
@@ -231,6 +212,25 @@ json::Value serialize_entry_summary(std::vector<EntrySummary> summaries) {
   return json::Value(std::move(array));
 }
 
+Status write_entry_text_row(db::OpenVault& vault, std::int64_t rowid, std::string_view id,
+                            std::string_view title, std::string_view plain_text) {
+  db::Connection& connection = vault.connection;
+  const bool by_rowid = text_rows_by_rowid(vault);
+  ODL_ASSIGN_OR_RETURN(db::Statement remove,
+                       connection.cached(by_rowid ? kDeleteFtsSql : kDeleteFtsByIdSql));
+  ODL_TRY(by_rowid ? remove.bind_int64(1, rowid) : remove.bind_text(1, id));
+  ODL_TRY(remove.execute());
+  ODL_ASSIGN_OR_RETURN(db::Statement insert,
+                       connection.cached(by_rowid ? kInsertFtsSql : kInsertFtsByIdSql));
+  int column = 1;
+  if (by_rowid) ODL_TRY(insert.bind_int64(column++, rowid));
+  ODL_TRY(insert.bind_text(column++, id));
+  ODL_TRY(insert.bind_text(column++, title));
+  ODL_TRY(insert.bind_text(column, plain_text));
+  ODL_TRY(insert.execute());
+  return ok_status();
+}
+
 Result<Entry> upsert_entry(db::OpenVault& vault, protocol::SaveEntry entry) {
   ODL_TRY(files::validate_id(entry.id));
   if (!parse_calendar_date(entry.date)) return error_from_text(kBadDateText);
@@ -254,7 +254,7 @@ Result<Entry> upsert_entry(db::OpenVault& vault, protocol::SaveEntry entry) {
   ODL_TRY(check_revision(connection, entry.id, entry.revision));
   ODL_ASSIGN_OR_RETURN(const WrittenRow row,
                        write_entry_row(connection, entry, document_text, plain_text, now));
-  ODL_TRY(write_text_row(vault, row.rowid, entry, plain_text));
+  ODL_TRY(write_entry_text_row(vault, row.rowid, entry.id, entry.title, plain_text));
   ODL_TRY(task_links::refresh_task_links(connection, entry.id, entry.document));
 
   // The entry as stored, from what was just written: the stored document is

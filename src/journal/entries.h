@@ -66,6 +66,14 @@ json::Value serialize_entry_summary(std::vector<EntrySummary> summaries);
 // once, and moved into the answer.
 Result<Entry> upsert_entry(db::OpenVault& vault, protocol::SaveEntry entry);
 
+// Rewrites the full-text row of the entry stored with `rowid` and `id`: its
+// title and plain text (extract_document_text of its document). For a
+// change of an entry's document outside a save, inside the caller's
+// transaction; the entry's own `text` column is the caller's. Failure: the
+// storage text.
+Status write_entry_text_row(db::OpenVault& vault, std::int64_t rowid, std::string_view id,
+                            std::string_view title, std::string_view plain_text);
+
 // upsert_entry in a transaction of its own: all of the save, or nothing.
 Result<Entry> save_entry_transaction(db::OpenVault& vault, protocol::SaveEntry entry);
 

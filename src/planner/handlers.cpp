@@ -4,6 +4,7 @@
 #include "planner/assignee_handlers.h"
 #include "planner/changes.h"
 #include "planner/draft_storage.h"
+#include "planner/link_handlers.h"
 #include "planner/read_handlers.h"
 
 namespace odl::planner {
@@ -26,6 +27,7 @@ Reply change(VaultCall& call, protocol::PlannerChange& request) {
 void register_planner_handlers(app::Registry& registry) {
   register_read_handlers(registry);
   register_assignee_handlers(registry);
+  register_link_handlers(registry);
   registry.on_vault<protocol::SavePlannerDraft>(save_draft);
   registry.on_vault<protocol::PlannerChange>(change);
 }

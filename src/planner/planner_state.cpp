@@ -141,18 +141,15 @@ Result<std::int64_t> execute_planner_statement(db::Connection& connection, std::
   return statement.execute();
 }
 
-Result<std::vector<PurgedLink>> read_purged_link_rows(db::Connection& connection, std::string_view task_id) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       connection.prepare("SELECT entry_id,fragment_id FROM task_links WHERE task_id=?"));
-  ODL_TRY(statement.bind_text(1, task_id));
+Result<std::vector<PurgedLink>> read_purged_link_rows(db::Statement& rows) {
   std::vector<PurgedLink> links;
   links.reserve(4);
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, statement.step());
+    ODL_ASSIGN_OR_RETURN(const bool row, rows.step());
     if (!row) break;
     PurgedLink link;
-    ODL_ASSIGN_OR_RETURN(link.entry_id, statement.column_text(0));
-    ODL_ASSIGN_OR_RETURN(link.fragment_id, statement.column_text(1));
+    ODL_ASSIGN_OR_RETURN(link.entry_id, rows.column_text(0));
+    ODL_ASSIGN_OR_RETURN(link.fragment_id, rows.column_text(1));
     links.push_back(std::move(link));
   }
   return links;

@@ -80,14 +80,15 @@ std::optional<std::size_t> neighbour_index(const std::vector<Neighbour>& neighbo
 Result<std::int64_t> execute_planner_statement(db::Connection& connection, std::string_view sql);
 
 // The links of a task being purged: (entry id, fragment id) of each row of
-// "SELECT entry_id,fragment_id FROM task_links WHERE task_id=?", in row
-// order. The database layer's error passes unchanged.
+// `rows`, a bound statement whose columns are entry_id and fragment_id, in
+// row order. The first failing row gives the database layer's error, for
+// the caller to name.
 struct PurgedLink {
   std::string entry_id;
   std::string fragment_id;
 
   friend bool operator==(const PurgedLink&, const PurgedLink&) = default;
 };
-Result<std::vector<PurgedLink>> read_purged_link_rows(db::Connection& connection, std::string_view task_id);
+Result<std::vector<PurgedLink>> read_purged_link_rows(db::Statement& rows);
 
 }  // namespace odl::planner

@@ -138,8 +138,13 @@ TEST_F(BoardState, LinksOfAPurgedTask) {
   add_task("t");
   run("INSERT INTO entries(id,date,title,document,text,created_at,updated_at) VALUES('e','2024-01-01','','{}','','t','t')");
   run("INSERT INTO task_links(fragment_id,entry_id,task_id,operation_id,active) VALUES('f','e','t','o',1)");
-  EXPECT_EQ(*read_purged_link_rows(db(), "t"), (std::vector<PurgedLink>{{"e", "f"}}));
-  EXPECT_TRUE(read_purged_link_rows(db(), "other")->empty());
+  const auto links_of = [&](std::string_view task) {
+    Result<db::Statement> rows = db().prepare("SELECT entry_id,fragment_id FROM task_links WHERE task_id=?");
+    EXPECT_TRUE(rows.ok() && rows->bind_text(1, task).ok());
+    return read_purged_link_rows(*rows);
+  };
+  EXPECT_EQ(*links_of("t"), (std::vector<PurgedLink>{{"e", "f"}}));
+  EXPECT_TRUE(links_of("other")->empty());
 }
 
 }  // namespace

@@ -48,6 +48,19 @@ class PlannerTest : public ::testing::Test {
   TestVault vault_;
 };
 
+// Pieces of documents as JSON text: a text node, one with the taskLink mark
+// of `fragment`, a paragraph of children and a document of blocks (each list
+// joined with ",").
+inline std::string plain(std::string_view text) { return R"({"type":"text","text":)" + journal::testing::quoted(text) + "}"; }
+inline std::string marked(std::string_view text, std::string_view fragment) {
+  return R"({"type":"text","text":)" + journal::testing::quoted(text) +
+         R"(,"marks":[{"type":"taskLink","attrs":{"fragmentId":")" + std::string(fragment) + R"("}}]})";
+}
+inline std::string paragraph(const std::string& children) {
+  return R"({"type":"paragraph","content":[)" + children + "]}";
+}
+inline std::string doc(const std::string& blocks) { return R"({"type":"doc","content":[)" + blocks + "]}"; }
+
 // A task with its description: one paragraph of `words`.
 inline Task task_with_document(std::string id, std::string_view words) {
   Task task;

@@ -27,10 +27,6 @@ Reply done(const Status& status) {
   return json::Value(true);
 }
 
-// Work on a newly unlocked vault before the router keeps it; a failure fails
-// the unlock and drops the new vault. The planner's trash purge goes here.
-Status prepare_unlocked_vault(db::OpenVault&) { return ok_status(); }
-
 Reply create(StateCall& call, protocol::Create& request, const DatabaseChecks& checks) {
   Result<CreatedVault> created = create_vault(call.state.vault_dir(), request.password.view(), checks);
   request.password.clear();
@@ -42,13 +38,14 @@ Reply create(StateCall& call, protocol::Create& request, const DatabaseChecks& c
   return answer;
 }
 
-Reply unlock(StateCall& call, protocol::Unlock& request, const DatabaseChecks& checks) {
+Reply unlock(StateCall& call, protocol::Unlock& request, const DatabaseChecks& checks,
+             const UnlockedVaultWork& prepare_unlocked) {
   Result<db::OpenVault> opened =
       unlock_vault(call.state.vault_dir(), request.credential.view(), request.recovery, checks);
   request.credential.clear();
   ODL_TRY(opened);
   // Until it is installed, a failure drops only the new vault.
-  ODL_TRY(prepare_unlocked_vault(*opened));
+  if (prepare_unlocked) ODL_TRY(prepare_unlocked(*opened));
   ODL_ASSIGN_OR_RETURN(const json::Value settings, read_preferences(*opened));
   const std::uint64_t minutes = idle_lock_minutes(settings);
   call.state.install_vault(std::make_unique<db::OpenVault>(std::move(opened).value()));
@@ -87,11 +84,13 @@ Reply set(VaultCall& call, protocol::SetSettings& request) {
 
 }  // namespace
 
-void register_vault_handlers(app::Registry& registry, DatabaseChecks checks) {
+void register_vault_handlers(app::Registry& registry, DatabaseChecks checks, UnlockedVaultWork prepare_unlocked) {
   registry.on_state<protocol::Create>(
       [checks](StateCall& call, protocol::Create& request) { return create(call, request, checks); });
-  registry.on_state<protocol::Unlock>(
-      [checks](StateCall& call, protocol::Unlock& request) { return unlock(call, request, checks); });
+  registry.on_state<protocol::Unlock>([checks, prepare = std::move(prepare_unlocked)](
+                                          StateCall& call, protocol::Unlock& request) {
+    return unlock(call, request, checks, prepare);
+  });
   registry.on_vault<protocol::ChangePassword>(change);
   registry.on_vault<protocol::PendingRecovery>(pending);
   registry.on_vault<protocol::ConfirmRecovery>(confirm);

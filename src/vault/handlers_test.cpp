@@ -21,7 +21,7 @@ class VaultArms : public ::testing::Test {
  protected:
   VaultArms() : state_(folder_.path() / "vault", app::Monitor()) {
     app::Registry registry;
-    register_vault_handlers(registry, {});
+    register_vault_handlers(registry, {}, [this](db::OpenVault& vault) { return prepare_unlocked_(vault); });
     router_.emplace(state_, desktop_, std::move(registry));
   }
 
@@ -47,6 +47,8 @@ class VaultArms : public ::testing::Test {
   app::AppState state_;
   std::optional<app::Router> router_;
   std::string recovery_key_;
+  // The work the unlock arm runs on each new vault before keeping it.
+  std::function<Status(db::OpenVault&)> prepare_unlocked_ = [](db::OpenVault&) { return ok_status(); };
 };
 
 void store_settings(db::OpenVault& vault, std::string_view text) {
@@ -104,6 +106,18 @@ TEST_F(VaultArms, FailedUnlockLeavesTheOpenVaultAndTheMonitorAsTheyWere) {
     ASSERT_TRUE(other->connection.exec("ALTER TABLE settings RENAME TO settings_gone;").ok());
   }
   EXPECT_EQ(unlock_by_key(recovery_key_), "error: " + std::string(kStorageText));
+  EXPECT_EQ(held(), first);
+  EXPECT_EQ(monitor()->lock_request, before->lock_request);
+
+  // So is one whose preparation fails: its text is the answer (it runs
+  // before the settings are read).
+  db::OpenVault* prepared = nullptr;
+  prepare_unlocked_ = [&](db::OpenVault& vault) -> Status {
+    prepared = &vault;
+    return fail("Не удалось обработать корзину Планера");
+  };
+  EXPECT_EQ(unlock_by_key(recovery_key_), "error: Не удалось обработать корзину Планера");
+  EXPECT_NE(prepared, nullptr);
   EXPECT_EQ(held(), first);
   EXPECT_EQ(monitor()->lock_request, before->lock_request);
 }
