@@ -22,7 +22,19 @@ export function pageHelpers(driver) {
     texts,
     waitUntil,
     click: async (css) => (await find(css)).click(),
-    type: async (css, text) => (await find(css)).sendKeys(text),
+    // Types into the element; when a re-render replaced it between finding
+    // and typing (WebDriver then refuses before any key is sent), finds it
+    // again.
+    type: async (css, ...keys) => {
+      for (let attempt = 1; ; attempt += 1) {
+        try {
+          return await (await find(css)).sendKeys(...keys);
+        } catch (error) {
+          const replaced = error?.name === 'StaleElementReferenceError' || error?.name === 'NoSuchElementError';
+          if (!replaced || attempt === 3) throw error;
+        }
+      }
+    },
     // The button with this exact title (toolbar and icon buttons carry one).
     button: (title) => find(`button[title="${title}"]`),
     // Sets an input as its own picker would.
@@ -97,7 +109,7 @@ export async function writeEntry({ app, ui }, title, body = '') {
   await ui.type('.title-input', title);
   if (body) {
     await ui.click('.journal-prose');
-    await (await ui.find('.journal-prose')).sendKeys(body);
+    await ui.type('.journal-prose', body);
   }
   await ui.waitUntil('the entry to be saved', async () => (await ui.saveStatus()) === 'saved');
   const rows = await dispatch(app, { type: 'list', query: '', filter: 'all', date: '', offset: 0 });

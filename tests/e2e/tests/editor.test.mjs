@@ -81,7 +81,7 @@ test('a picture copied as image data (a screenshot) is pasted with Ctrl+V and st
   await writeEntry(session, 'Снимок экрана', 'Вот он');
   await copy('image/png', PNG, files.folder);
   await ui.click('.journal-prose');
-  await (await ui.find('.journal-prose')).sendKeys(Key.END);
+  await ui.type('.journal-prose', Key.END);
   await press(app.wid, 'ctrl+v');
   await loaded(driver, 1);
   assert.equal(await ui.errorToast(), '');
@@ -127,7 +127,7 @@ test('copied files: more than eight and non-pictures are refused, pictures are s
       if (status) window.__pasteStatus.push(status.getAttribute('role') + ':' + status.textContent);
     }).observe(document.body, { childList: true, subtree: true });`);
   await copyFiles([pictures[8], files.file('dot.gif', GIF)], files.folder);
-  await (await ui.find('.journal-prose')).sendKeys(Key.END);
+  await ui.type('.journal-prose', Key.END);
   await press(app.wid, 'ctrl+v');
   await loaded(driver, 2);
   assert.ok((await driver.executeScript('return window.__pasteStatus')).includes('status:Добавление изображения…'));
@@ -310,7 +310,7 @@ test('links are made in the link form, refused when invalid, and opened in the d
   // A mail address is a link too.
   await prose.sendKeys(Key.END, Key.ENTER, 'Написать другу', Key.chord(Key.SHIFT, Key.HOME));
   await (await ui.button('Ссылка')).click();
-  await (await ui.find('.link-menu input')).sendKeys('mailto:друг@пример.рф', Key.ENTER);
+  await ui.type('.link-menu input', 'mailto:друг@пример.рф', Key.ENTER);
   const mail = new URL('mailto:друг@пример.рф').href;
   await ui.waitUntil('the mail link', async () =>
     (await ui.editorJson()).content[1]?.content?.[0]?.marks?.[0]?.attrs.href === mail);
@@ -494,7 +494,7 @@ test('an entry with every kind of block and mark is stored as the editor made it
   await copyFiles([files.file('sea.png', PNG)], files.folder);
   await press(app.wid, 'ctrl+v');
   await loaded(driver, 1);
-  await (await ui.find('.node-image .image-resize-handle.left')).sendKeys(Key.ARROW_LEFT, Key.ARROW_LEFT, Key.ARROW_LEFT);
+  await ui.type('.node-image .image-resize-handle.left', Key.ARROW_LEFT, Key.ARROW_LEFT, Key.ARROW_LEFT);
   await ui.waitUntil('the narrower picture', async () =>
     (await ui.editorJson()).content.some((block) => block.type === 'image' && block.attrs.widthPercent === 85));
 

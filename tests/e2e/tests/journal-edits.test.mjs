@@ -194,7 +194,7 @@ test('a save refused while the database stays busy keeps its edits, and a new en
   held = await holdDatabase(t, database);
   await ui.type('.title-input', 'Черновик');
   await ui.waitUntil('its first save in flight', async () => (await ui.saveStatus()) === 'saving');
-  await (await ui.find('.journal-prose')).sendKeys('Тело записи');
+  await ui.type('.journal-prose', 'Тело записи');
   await ui.waitUntil('the later edit waiting', async () => (await ui.saveStatus()) === 'dirty');
   await held.release();
   await ui.waitUntil('the saved draft', async () => (await ui.saveStatus()) === 'saved');

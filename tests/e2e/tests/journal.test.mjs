@@ -35,7 +35,7 @@ test('entries are written, found, starred, trashed and restored, and kept across
     });
     await type('.title-input', title);
     await click('.journal-prose');
-    await (await find('.journal-prose')).sendKeys(body);
+    await type('.journal-prose', body);
     await saved();
   }
   // The list reloads after each save; it settles newest date first.
@@ -82,8 +82,8 @@ test('entries are written, found, starred, trashed and restored, and kept across
   await waitUntil('the entry opened', async () => (await driver.findElement(By.css('.title-input')).getAttribute('value')) === 'Утро у моря');
   await click('.journal-prose');
   // The click may land inside the text: the edit goes to the end of the document.
-  await (await find('.journal-prose')).sendKeys(Key.chord(Key.CONTROL, Key.END));
-  await (await find('.journal-prose')).sendKeys(' и ветер');
+  await type('.journal-prose', Key.chord(Key.CONTROL, Key.END));
+  await type('.journal-prose', ' и ветер');
   await click('.sidebar-bottom .nav-item:nth-child(2)');
   await unlock(session);
   await waitUntil('the last entry reopened', async () =>
