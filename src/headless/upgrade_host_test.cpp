@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ struct VersionCase {
   std::int64_t version;
   std::int64_t migration_events;  // baseline events of the version-4 and version-5 steps
 };
+// Named by the test's suffix; without this gtest prints the raw bytes.
+void PrintTo(const VersionCase& c, std::ostream* out) { *out << "version " << c.version; }
 
 class EveryLegacyVersion : public LegacyUpgrade, public ::testing::WithParamInterface<VersionCase> {};
 
@@ -144,6 +147,7 @@ struct RefusalCase {
   std::optional<std::string> event_payload;  // of the "created" event
   std::string text;
 };
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
 class Refusal : public LegacyUpgrade, public ::testing::WithParamInterface<RefusalCase> {};
 
