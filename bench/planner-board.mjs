@@ -2,6 +2,7 @@
 // choosing the planner to every card drawn, and the frame times while a card
 // is dragged across the board. Each board size runs in a fresh vault; the
 // figures of 1,000 tasks are printed beside those of 100 and as their ratio.
+// Filling the larger board takes about a minute.
 // A measurement to run by hand (bench/planner-board), not a test.
 import { test } from 'node:test';
 import { journalSession } from '../tests/e2e/lib/diary.mjs';
@@ -9,18 +10,20 @@ import { journalSession } from '../tests/e2e/lib/diary.mjs';
 const sizes = [100, 1000];
 const opens = 5;
 const drags = 3;
+const fillBatch = 50;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const percentile = (values, p) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * p))];
 
-// Fills the board from inside the page: `count` tasks, spread over the inbox
-// and every stage, each saved and then moved to the end of its stage.
-const fill = (done, count) => {
+// Fills the board from inside the page: tasks `from` to `to`, spread over
+// the inbox and every stage, each saved and then moved to the end of its
+// stage. A call stays well inside WebDriver's script time-out.
+const fill = (done, from, to) => {
   const send = (request) => window.__odl.invoke('dispatch', { request });
   (async () => {
     const { stages } = await send({ type: 'plannerOverview' });
     const places = [null, ...stages.map((stage) => stage.id)];
-    for (let index = 0; index < count; index += 1) {
+    for (let index = from; index < to; index += 1) {
       const id = crypto.randomUUID();
       const draft = { id, title: `Задача ${index}`, document: { type: 'doc', content: [{ type: 'paragraph' }] },
         startDate: null, deadline: index % 3 === 0 ? '2030-01-01' : null, assigneeId: null, revision: 0 };
@@ -73,8 +76,13 @@ const recordFrames = (done) => {
 async function measure(t, count) {
   const session = await journalSession(t);
   const { app, driver, ui } = session;
-  const stages = await app.page(fill, count);
-  if (typeof stages !== 'number') throw new Error(`filling the board failed: ${stages}`);
+  let stages = 0;
+  const filling = Date.now();
+  for (let from = 0; from < count; from += fillBatch) {
+    stages = await app.page(fill, from, Math.min(count, from + fillBatch));
+    if (typeof stages !== 'number') throw new Error(`filling the board failed: ${stages}`);
+    if (process.env.ODL_BENCH_VERBOSE) console.log(`filled ${Math.min(count, from + fillBatch)} tasks in ${Date.now() - filling} ms`);
+  }
 
   const openTimes = [];
   for (let run = 0; run < opens; run += 1) {
@@ -110,7 +118,12 @@ async function measure(t, count) {
 test('planner board with many tasks', { timeout: 600_000 }, async (t) => {
   const results = new Map();
   for (const count of sizes) {
-    const result = await measure(t, count);
+    // A subtest each: its session ends before the next one starts (a second
+    // instance would only hand over to the first).
+    let result;
+    await t.test(`${count} tasks`, async (sub) => {
+      result = await measure(sub, count);
+    });
     results.set(count, result);
     console.log(`${count} tasks over the inbox and ${result.stages} stages: ${result.open.toFixed(0)} ms to the cards shown (median of ${opens});` +
       ` dragging: median frame ${result.frame.toFixed(1)} ms, 95th percentile ${result.p95.toFixed(1)} ms (${result.frames} frames)`);

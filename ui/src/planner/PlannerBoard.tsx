@@ -123,16 +123,23 @@ export function PlannerBoard(props: PlannerBoardProps) {
   const names = useMemo(() => new Map(assignees.items.map((assignee) => [assignee.id, assignee.name])), [assignees.items]);
   const filtering = cards.filtering;
 
-  const actions: CardActions = {
-    moveToStage: (card, stage) => store.moveCard(card.id, stage, null),
-    step: (card, direction) => {
-      const before = stepPlacement(groupOf(cards.visibleGroups, card.stageId), card.id, direction);
-      if (before !== undefined) store.moveCard(card.id, card.stageId, before);
-    },
-    flag: (card, field, value) => store.setCardFlag(card, field, value),
-  };
-
-  const onPress = (event: ReactPointerEvent<HTMLElement>, card: Task) => start(event, card.id);
+  // The cards' callbacks stay the same objects across frames, so a drag
+  // redraws only the cards whose own properties changed.
+  const latestCards = useRef(cards);
+  latestCards.current = cards;
+  const actions = useMemo<CardActions>(
+    () => ({
+      moveToStage: (card, stage) => store.moveCard(card.id, stage, null),
+      step: (card, direction) => {
+        const before = stepPlacement(groupOf(latestCards.current.visibleGroups, card.stageId), card.id, direction);
+        if (before !== undefined) store.moveCard(card.id, card.stageId, before);
+      },
+      flag: (card, field, value) => store.setCardFlag(card, field, value),
+    }),
+    [store],
+  );
+  const onOpen = useCallback((card: Task) => void store.openTask(card), [store]);
+  const onPress = useCallback((event: ReactPointerEvent<HTMLElement>, card: Task) => start(event, card.id), [start]);
   const renderCard = (card: Task, index: number, pending: boolean) => {
     const group = groupOf(cards.visibleGroups, card.stageId);
     const completed = card.stageId !== null && completedStages.has(card.stageId);
@@ -152,7 +159,7 @@ export function PlannerBoard(props: PlannerBoardProps) {
         movable={!saving && !card.archived && !card.deleted && !stored}
         pending={pending}
         actions={actions}
-        onOpen={(opened) => void store.openTask(opened)}
+        onOpen={onOpen}
         onPress={onPress}
       />
     );

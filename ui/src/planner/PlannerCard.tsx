@@ -1,6 +1,6 @@
 // One task card of the board: its open button with title, excerpt, assignee
 // and date badge, and its menu of moves and flags.
-import { useState, type PointerEvent as ReactPointerEvent } from "react";
+import { memo, useState, type PointerEvent as ReactPointerEvent } from "react";
 import type { Stage, Task } from "../core/records";
 import { dateBadge } from "./board";
 
@@ -87,7 +87,7 @@ function CardMenu({ card, stages, completed, index, count, blocked, actions }: P
   );
 }
 
-export function PlannerCard(props: CardProps) {
+export const PlannerCard = memo(function PlannerCard(props: CardProps) {
   const { card, completed, today, assignee, openDisabled, movable, pending, onOpen, onPress } = props;
   const classes = ["planner-card"];
   if (completed) classes.push("completed");
@@ -115,4 +115,4 @@ export function PlannerCard(props: CardProps) {
       <CardMenu {...props} />
     </article>
   );
-}
+});

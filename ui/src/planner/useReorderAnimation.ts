@@ -14,27 +14,30 @@ interface Seen {
 export function useReorderAnimation(dragging: boolean, keys: readonly unknown[]): void {
   const seen = useRef(new Map<string, Seen>());
   useLayoutEffect(() => {
-    const cards = document.querySelectorAll<HTMLElement>("[data-task-list] > [data-task-id]");
+    // Every place is read before any animation is touched: reading a place
+    // after a change to another card's animation would lay the page out
+    // again, once per card.
+    const cards = [...document.querySelectorAll<HTMLElement>("[data-task-list] > [data-task-id]")];
+    const places = cards.map((card) => ({ top: card.offsetTop, list: card.parentElement }));
     const next = new Map<string, Seen>();
     const animate = dragging && !prefersReducedMotion();
-    for (const card of cards) {
+    cards.forEach((card, index) => {
       const id = card.dataset.taskId ?? "";
-      const place = { top: card.offsetTop, list: card.parentElement };
+      const place = places[index];
       next.set(id, place);
-      if (typeof card.getAnimations !== "function") continue;
+      if (typeof card.getAnimations !== "function") return;
       const before = seen.current.get(id);
-      if (!dragging) {
+      const moved = before !== undefined && before.list === place.list && before.top !== place.top;
+      if (!dragging || moved) {
         for (const running of card.getAnimations()) running.cancel();
-      } else if (before !== undefined && before.list === place.list && before.top !== place.top) {
-        for (const running of card.getAnimations()) running.cancel();
-        if (animate) {
-          card.animate([{ transform: `translateY(${before.top - place.top}px)` }, { transform: "translateY(0)" }], {
-            duration: reorderMs,
-            easing: "ease-out",
-          });
-        }
       }
-    }
+      if (animate && moved) {
+        card.animate([{ transform: `translateY(${before.top - place.top}px)` }, { transform: "translateY(0)" }], {
+          duration: reorderMs,
+          easing: "ease-out",
+        });
+      }
+    });
     seen.current = next;
     // `keys` name what a redraw that moves cards depends on.
   }, [dragging, ...keys]);
