@@ -1,9 +1,9 @@
-import { useState, type CSSProperties } from "react";
+import { useCallback, useState, type CSSProperties } from "react";
 import type { DiaryState } from "../journal/diaryStore";
 import { DiaryView } from "../journal/DiaryView";
-import { PlannerPlaceholder } from "../planner/PlannerPlaceholder";
+import { PlannerBoard } from "../planner/PlannerBoard";
 import { keyboardWidthOf } from "../settings/uiSettings";
-import type { ShellState } from "./shellState";
+import type { PlannerHandle, ShellState } from "./shellState";
 import type { ShellStore } from "./shellStore";
 import { Sidebar } from "./Sidebar";
 
@@ -16,7 +16,13 @@ export interface WorkspaceProps {
 /** The journal screen's frame: the sidebar and the diary or the planner beside it. */
 export function Workspace({ store, shell, diary }: WorkspaceProps) {
   // The element in the sidebar that the planner board fills with its own controls.
-  const [, setSidebarSlot] = useState<HTMLDivElement | null>(null);
+  const [sidebarSlot, setSidebarSlot] = useState<HTMLDivElement | null>(null);
+  const plannerHandle = useCallback(
+    (handle: PlannerHandle | null) => {
+      store.planner = handle;
+    },
+    [store],
+  );
   const planner = shell.workspaceView === "planner";
   const docked = !planner && shell.uiSettings.keyboardVisible === true;
   const classes = ["workspace"];
@@ -39,7 +45,16 @@ export function Workspace({ store, shell, diary }: WorkspaceProps) {
         slotRef={setSidebarSlot}
       />
       {planner ? (
-        <PlannerPlaceholder collapsed={!shell.navOpen} onExpand={expand} onDiary={() => void store.showDiary()} />
+        <PlannerBoard
+          collapsed={!shell.navOpen}
+          onExpand={expand}
+          onDiary={() => void store.showDiary()}
+          onSettings={() => store.openModal("settings")}
+          onLock={() => void store.lockNow()}
+          onSource={(link) => void store.diary.jumpToFragment(link)}
+          sidebarSlot={sidebarSlot}
+          handleRef={plannerHandle}
+        />
       ) : (
         <DiaryView store={store} shell={shell} diary={diary} />
       )}

@@ -1,0 +1,118 @@
+// One task card of the board: its open button with title, excerpt, assignee
+// and date badge, and its menu of moves and flags.
+import { memo, useState, type PointerEvent as ReactPointerEvent } from "react";
+import type { Stage, Task } from "../core/records";
+import { dateBadge } from "./board";
+
+export function DateBadge({ card, today, completed }: { card: Task; today: string; completed: boolean }) {
+  const badge = dateBadge(card, today, completed);
+  if (badge === null) return null;
+  return (
+    <time className={badge.overdue ? "overdue" : undefined} dateTime={badge.dateTime} title={badge.title}>
+      {badge.text}
+    </time>
+  );
+}
+
+/** What a card's menu can do; every action is the board's. */
+export interface CardActions {
+  moveToStage(card: Task, stage: string | null): void;
+  step(card: Task, direction: -1 | 1): void;
+  flag(card: Task, field: "archived" | "deleted", value: boolean): void;
+}
+
+export interface CardProps {
+  card: Task;
+  stages: Stage[];
+  completed: boolean;
+  today: string;
+  /** The card's index in its visible group and the group's length, for "Выше" and "Ниже". */
+  index: number;
+  count: number;
+  /** The name shown for the card's assignee. */
+  assignee: string;
+  /** The open button is disabled (a change in flight or a stored draft). */
+  openDisabled: boolean;
+  /** The menu's controls are disabled (also while a task is being opened). */
+  blocked: boolean;
+  movable: boolean;
+  pending: boolean;
+  actions: CardActions;
+  onOpen(card: Task): void;
+  onPress(event: ReactPointerEvent<HTMLElement>, card: Task): void;
+}
+
+function CardMenu({ card, stages, completed, index, count, blocked, actions }: Pick<CardProps, "card" | "stages" | "completed" | "index" | "count" | "blocked" | "actions">) {
+  const [open, setOpen] = useState(false);
+  const active = !card.deleted && !card.archived;
+  return (
+    <details className="card-menu" open={open} onToggle={(event) => setOpen(event.currentTarget.open)}>
+      <summary aria-label={`Действия: ${card.title}`}>Действия</summary>
+      {open && (
+        <>
+          {active && (
+            <>
+              <select
+                aria-label={`Стадия: ${card.title}`}
+                value={card.stageId ?? ""}
+                disabled={blocked}
+                onChange={(event) => actions.moveToStage(card, event.target.value === "" ? null : event.target.value)}
+              >
+                <option value="">Входящие</option>
+                {stages.map((stage) => (
+                  <option key={stage.id} value={stage.id}>
+                    {stage.title}
+                  </option>
+                ))}
+              </select>
+              <button type="button" disabled={blocked || index <= 0} onClick={() => actions.step(card, -1)}>
+                Выше
+              </button>
+              <button type="button" disabled={blocked || index >= count - 1} onClick={() => actions.step(card, 1)}>
+                Ниже
+              </button>
+            </>
+          )}
+          {!card.deleted && (card.archived || completed) && (
+            <button type="button" disabled={blocked} onClick={() => actions.flag(card, "archived", !card.archived)}>
+              {card.archived ? "Вернуть из архива" : "В архив"}
+            </button>
+          )}
+          <button type="button" disabled={blocked} onClick={() => actions.flag(card, "deleted", !card.deleted)}>
+            {card.deleted ? "Восстановить" : "В корзину"}
+          </button>
+        </>
+      )}
+    </details>
+  );
+}
+
+export const PlannerCard = memo(function PlannerCard(props: CardProps) {
+  const { card, completed, today, assignee, openDisabled, movable, pending, onOpen, onPress } = props;
+  const classes = ["planner-card"];
+  if (completed) classes.push("completed");
+  if (pending) classes.push("task-saving");
+  const draggable = !card.archived && !card.deleted;
+  return (
+    <article
+      className={classes.join(" ")}
+      data-task-id={card.id}
+      data-movable={movable ? "true" : undefined}
+      onPointerDown={draggable ? (event) => onPress(event, card) : undefined}
+      onDragStart={(event) => event.preventDefault()}
+    >
+      <button type="button" className="planner-card-open" disabled={openDisabled} onClick={() => onOpen(card)}>
+        <strong>{card.title}</strong>
+        <span>{card.excerpt}</span>
+        {card.assigneeId !== null && (
+          <small className="task-assignee" title={assignee}>
+            {assignee}
+          </small>
+        )}
+        <DateBadge card={card} today={today} completed={completed} />
+        {completed && <small>✓ Выполнено</small>}
+      </button>
+      <CardMenu {...props} />
+    </article>
+  );
+});
