@@ -10,6 +10,11 @@ export interface TaskHistoryPanelProps {
   saved: boolean;
 }
 
+/** Ends a sentence with one period: the long date already ends with "г.". */
+function sentence(text: string): string {
+  return text.endsWith(".") ? text : `${text}.`;
+}
+
 export const historyKinds = ["created", "moved", "baseline"];
 
 function EventLine({ event, group }: { event: TaskEvent; group: StageGroup }) {
@@ -78,7 +83,7 @@ export function TaskHistoryPanel({ id, saved }: TaskHistoryPanelProps) {
     <div className="task-history" aria-busy={loading}>
       {baseline?.localDate && (
         <div className="task-history-baseline">
-          <p>{`Полная история переходов ведётся с ${longDateLabel(baseline.localDate)}.`}</p>
+          <p>{sentence(`Полная история переходов ведётся с ${longDateLabel(baseline.localDate)}`)}</p>
           <p>{`Исходное состояние: ${baselineContext?.to?.name ?? ""}`}</p>
         </div>
       )}
