@@ -65,7 +65,8 @@ export function TaskDialog(props: TaskDialogProps) {
 }
 
 function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource, onSaved, onClose, flushRef }: TaskDialogProps) {
-  const session = useMemo(() => new TaskDraftSession({ initial, recovered, readOnly }), [initial, recovered, readOnly]);
+  // One session for the dialog's life: a new `initial` object of the same id keeps the edits.
+  const [session] = useState(() => new TaskDraftSession({ initial, recovered, readOnly }));
   const { draft, status, error, busy, editorLocked } = useSyncExternalStore(session.subscribe, session.getSnapshot);
   const assignees = useAssignees();
   const dialog = useRef<HTMLDialogElement>(null);
@@ -81,6 +82,7 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
   latest.current = { assignees, onSaved, onClose, onSource };
 
   useLayoutEffect(() => {
+    session.reopen();
     const element = dialog.current;
     if (element !== null && !element.open) element.showModal();
     flushRef?.(() => session.flush());

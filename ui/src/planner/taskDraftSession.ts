@@ -212,6 +212,11 @@ export class TaskDraftSession extends Store<DraftSessionState> {
     }
   }
 
+  /** The dialog is shown (again, when React mounts it a second time). */
+  reopen(): void {
+    this.open = true;
+  }
+
   /** The dialog was removed: late timers, writes and replies change nothing. A stored draft stays. */
   close(): void {
     this.open = false;
