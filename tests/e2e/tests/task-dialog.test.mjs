@@ -25,8 +25,8 @@ test('a task is written in its dialog, opened again, edited, and its draft outli
   await ui.type('dialog.task-dialog .journal-prose', 'Цифры за март');
   await ui.waitUntil('Анна offered', async () => (await ui.texts('select[aria-label="Исполнитель"] option')).includes('Анна'));
   await driver.executeScript(`
-    const select = document.querySelector('select[aria-label="Исполнитель"]');
-    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set.call(select, arguments[0]);
+    const select = document.querySelector('dialog.task-dialog select[aria-label="Исполнитель"]');
+    select.value = arguments[0];
     select.dispatchEvent(new Event('change', { bubbles: true }));`, person);
   await ui.setField('dialog.task-dialog input[aria-label="Старт"]', '2026-03-01');
   await ui.setField('dialog.task-dialog input[aria-label="Дедлайн"]', '2026-03-31');
@@ -43,7 +43,8 @@ test('a task is written in its dialog, opened again, edited, and its draft outli
   await ui.click('dialog.task-dialog button[aria-label="Закрыть задачу"]');
   await ui.waitUntil('the dialog closed', dialogGone(driver));
 
-  // Edited and saved; the history holds the creation, the assignment and the edit in order.
+  // Edited and saved; the history holds the creation and the assignment of
+  // the first save (one operation, the assignment written first), then the edit.
   await ui.click(`[data-task-id="${made.id}"] .planner-card-open`);
   await ui.type('dialog.task-dialog input[aria-label="Название задачи"]', ' к пятнице');
   await ui.click('dialog.task-dialog .task-dialog-footer button.primary');
@@ -51,7 +52,8 @@ test('a task is written in its dialog, opened again, edited, and its draft outli
   assert.equal((await dispatch(app, { type: 'getPlannerTask', id: made.id })).title, 'Подготовить отчёт к пятнице');
   const history = await dispatch(app, { type: 'taskHistory', query: { taskId: made.id, assignee: { mode: 'all' }, kinds: [] } });
   const kinds = history.events.map((event) => event.kind).filter((kind) => ['created', 'assigned', 'edited'].includes(kind));
-  assert.deepEqual(kinds, ['created', 'assigned', 'edited']);
+  assert.deepEqual([kinds.slice(0, 2).sort(), kinds[2]], [['assigned', 'created'], 'edited']);
+  assert.equal(new Set(history.events.slice(0, 2).map((event) => event.operationId)).size, 1);
   await ui.click(`[data-task-id="${made.id}"] .planner-card-open`);
   await ui.click('#task-history-tab');
   await ui.waitUntil('the creation listed', async () => (await ui.texts('.history-stage li span')).join() === 'Задача создана');
