@@ -1,71 +1,187 @@
-// The task dialog as the board uses it: a task's title, saved as one
-// "save" change; closing an editable dialog removes the stored draft. The
-// full dialog (description editor, dates, assignee, history, the draft
-// autosave) takes this seat with the same properties.
-import { useLayoutEffect, useRef, useState } from "react";
-import type { Draft, PlannerChanged, TaskLink } from "../core/records";
+// The modal dialog in which one planner task is created, edited, viewed or
+// restored: title, assignee, dates and a rich-text description, autosaved as
+// the one stored draft; a second tab shows the task's history.
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type ReactNode, type RefObject } from "react";
+import type { DocNode, Draft, PlannerChanged, Task, TaskLink } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
+import { uiTexts } from "../core/texts";
+import { dottedDate } from "../editor/dates";
+import { JournalEditor } from "../editor/JournalEditor";
+import type { PdfSource } from "../editor/pdfSource";
+import { onBackdrop } from "../widgets/Modal";
+import { AssigneeDialog } from "./AssigneeDialog";
+import { closedDialogText, datesInverted, TaskDraftSession } from "./taskDraftSession";
+import { TaskHistoryPanel } from "./TaskHistoryPanel";
+import { useAssignees } from "./useAssignees";
+
+const MemoJournalEditor = memo(JournalEditor);
+
+export const datesInvertedText = "Начало работ не может быть позже Дедлайна";
 
 export interface TaskDialogProps {
   initial: Draft;
   recovered: boolean;
   readOnly: boolean;
+  readOnlyReason?: string;
   onSource(link: TaskLink): void;
   onSaved(reply: PlannerChanged): void;
   onClose(): void;
   /** Receives the dialog's flush while it is open, null when it goes. */
-  flushRef(flush: (() => Promise<void>) | null): void;
+  flushRef?(flush: (() => Promise<void>) | null): void;
 }
 
-export function TaskDialog({ initial, recovered, readOnly, onSaved, onClose, flushRef }: TaskDialogProps) {
+type Tab = "edit" | "history";
+
+interface TaskTabProps {
+  name: Tab;
+  selected: Tab;
+  tabRef: RefObject<HTMLButtonElement | null>;
+  onSelect(tab: Tab): void;
+  onKeyDown(event: KeyboardEvent): void;
+  children: ReactNode;
+}
+
+function TaskTab({ name, selected, tabRef, onSelect, onKeyDown, children }: TaskTabProps) {
+  return (
+    <button
+      ref={tabRef}
+      type="button"
+      role="tab"
+      id={`task-${name}-tab`}
+      aria-controls={`task-${name}-panel`}
+      aria-selected={name === selected}
+      tabIndex={name === selected ? 0 : -1}
+      onClick={() => onSelect(name)}
+      onKeyDown={onKeyDown}
+    >
+      {children}
+    </button>
+  );
+}
+
+/** The dialog is recreated by its owner (a `key`) when the draft's id changes. */
+export function TaskDialog(props: TaskDialogProps) {
+  return <TaskDialogBody key={props.initial.id} {...props} />;
+}
+
+function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource, onSaved, onClose, flushRef }: TaskDialogProps) {
+  // One session for the dialog's life: a new `initial` object of the same id keeps the edits.
+  const [session] = useState(() => new TaskDraftSession({ initial, recovered, readOnly }));
+  const { draft, status, error, busy, editorLocked } = useSyncExternalStore(session.subscribe, session.getSnapshot);
+  const assignees = useAssignees();
   const dialog = useRef<HTMLDialogElement>(null);
-  const open = useRef(true);
-  const [draft, setDraft] = useState(initial);
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const pressedOutside = useRef(false);
+  const editTab = useRef<HTMLButtonElement>(null);
+  const historyTab = useRef<HTMLButtonElement>(null);
+  const [tab, setTab] = useState<Tab>("edit");
+  const [link, setLink] = useState<TaskLink | null>(null);
+  const [taskState, setTaskState] = useState<Task | null>(null);
+  const [confirming, setConfirming] = useState(false);
+  const [assigneeDialog, setAssigneeDialog] = useState(false);
+  const latest = useRef({ assignees, onSaved, onClose, onSource });
+  latest.current = { assignees, onSaved, onClose, onSource };
 
   useLayoutEffect(() => {
-    open.current = true;
+    session.reopen();
     const element = dialog.current;
-    if (element !== null && !element.open && typeof element.showModal === "function") element.showModal();
-    flushRef(() => Promise.resolve());
+    if (element !== null && !element.open) element.showModal();
+    flushRef?.(() => session.flush());
     return () => {
-      open.current = false;
-      flushRef(null);
+      session.close();
+      flushRef?.(null);
       if (element?.open) element.close();
     };
-  }, [flushRef]);
+  }, [session, flushRef]);
 
-  const run = async (work: () => Promise<void>) => {
-    setBusy(true);
-    setError("");
+  useEffect(() => {
+    const states = initial.revision !== 0 ? sendRequest("plannerTaskStates", { ids: [initial.id] }) : Promise.resolve([]);
+    Promise.all([sendRequest("taskLinks"), states]).then(
+      ([links, rows]) => {
+        if (!session.isOpen) return;
+        setLink(links.find((item) => item.taskId === initial.id) ?? null);
+        setTaskState(rows[0] ?? null);
+      },
+      (failure: unknown) => session.setError(errorText(failure)),
+    );
+  }, [session, initial.id, initial.revision]);
+
+  const pdf = useMemo<PdfSource>(
+    () => ({
+      name: () => session.getSnapshot().draft.title || "Новая задача",
+      capture: async () => {
+        await session.waitForImports();
+        if (!session.isOpen) throw new Error(closedDialogText);
+        const current = structuredClone(session.getSnapshot().draft);
+        const person = latest.current.assignees.items.find((item) => item.id === current.assigneeId);
+        const metadata = [
+          person ? `Исполнитель: ${person.name}` : "",
+          current.startDate ? `Старт: ${dottedDate(current.startDate)}` : "",
+          current.deadline ? `Дедлайн: ${dottedDate(current.deadline)}` : "",
+          datesInverted(current) ? datesInvertedText : "",
+        ].filter((line) => line !== "");
+        return { kind: "task", title: current.title, metadata, document: current.document as DocNode };
+      },
+    }),
+    [session],
+  );
+  const onDocument = useMemo(() => (document: DocNode) => session.edit({ document }), [session]);
+  const onEditorError = useMemo(() => (text: string) => session.setError(text), [session]);
+  const onImport = useMemo(() => (running: Promise<void>) => session.trackImport(running), [session]);
+
+  const discard = async () => {
+    if (await session.discard()) latest.current.onClose();
+  };
+  const requestClose = () => {
+    if (session.getSnapshot().busy || assigneeDialog) return;
+    if (!session.isUnchanged() || session.getSnapshot().imports > 0) setConfirming(true);
+    else if (readOnly) onClose();
+    else void discard();
+  };
+  const save = async () => {
+    const reply = await session.save();
+    if (reply !== null) latest.current.onSaved(reply);
+  };
+  const restore = async () => {
+    if (taskState === null) return;
+    const field = taskState.deleted ? "deleted" : "archived";
+    const reply = await session.busyWhile(() =>
+      sendRequest("plannerChange", { change: { action: "flag", id: draft.id, revision: taskState.revision, field, value: false } }),
+    );
+    if (reply !== null && session.isOpen) latest.current.onSaved(reply);
+  };
+  const addAssignee = async () => {
+    const flushed = await session.busyWhile(async () => {
+      await session.flush();
+      return true;
+    });
+    if (flushed && session.isOpen) setAssigneeDialog(true);
+  };
+  const openSource = async () => {
+    if (link === null) return;
     try {
-      await work();
+      await session.flush();
+      if (session.isOpen) latest.current.onSource(link);
     } catch (failure) {
-      if (open.current) {
-        setError(errorText(failure));
-        setBusy(false);
-      }
+      session.setError(errorText(failure));
     }
   };
-  const save = () =>
-    run(async () => {
-      await sendRequest("savePlannerDraft", { draft });
-      const reply = await sendRequest("plannerChange", { change: { action: "save", draft } });
-      if (open.current) onSaved(reply);
-    });
-  const close = () => {
-    if (busy) return;
-    if (readOnly && !recovered) {
-      onClose();
-      return;
-    }
-    void run(async () => {
-      await sendRequest("savePlannerDraft", { draft: null });
-      if (open.current) onClose();
-    });
+  const selectTab = (next: Tab) => {
+    setTab(next);
+    (next === "edit" ? editTab : historyTab).current?.focus();
   };
+  const tabKeys = (from: Tab) => (event: KeyboardEvent) => {
+    const keys = from === "edit" ? ["ArrowLeft", "ArrowRight", "End"] : ["ArrowLeft", "ArrowRight", "Home"];
+    if (!keys.includes(event.key)) return;
+    event.preventDefault();
+    selectTab(from === "edit" ? "history" : "edit");
+  };
+
+  const inverted = datesInverted(draft);
+  const fieldsDisabled = busy || readOnly;
+  const shownAssignees = assignees.items.filter((item) => !item.archived || item.id === draft.assigneeId);
   const heading = readOnly ? "Просмотр задачи" : initial.revision !== 0 ? "Редактирование задачи" : "Новая задача";
+  const dateWarning = inverted ? { "aria-invalid": true, "aria-describedby": "task-date-warning" } : {};
+  const footerError = error || assignees.error;
 
   return (
     <dialog
@@ -74,20 +190,48 @@ export function TaskDialog({ initial, recovered, readOnly, onSaved, onClose, flu
       aria-label={readOnly ? "Просмотр задачи" : "Задача"}
       onCancel={(event) => {
         event.preventDefault();
-        close();
+        requestClose();
+      }}
+      onPointerDown={(event) => {
+        pressedOutside.current = event.button === 0 && onBackdrop(dialog.current, event);
+      }}
+      onClick={(event) => {
+        const pressed = pressedOutside.current;
+        pressedOutside.current = false;
+        if (pressed && onBackdrop(dialog.current, event)) requestClose();
       }}
     >
       <header>
         <div className="task-tabs" role="tablist" aria-label="Разделы задачи">
-          <button type="button" role="tab" id="task-edit-tab" aria-controls="task-edit-panel" aria-selected="true" tabIndex={0}>
+          <TaskTab name="edit" selected={tab} tabRef={editTab} onSelect={setTab} onKeyDown={tabKeys("edit")}>
             {heading}
-          </button>
+          </TaskTab>
+          <TaskTab name="history" selected={tab} tabRef={historyTab} onSelect={setTab} onKeyDown={tabKeys("history")}>
+            История
+          </TaskTab>
         </div>
-        <button type="button" aria-label="Закрыть задачу" disabled={busy} onClick={close}>
+        <button type="button" aria-label="Закрыть задачу" disabled={busy} onClick={requestClose}>
           ×
         </button>
       </header>
-      <div className="task-edit-panel" role="tabpanel" id="task-edit-panel">
+      <div className="task-edit-panel" role="tabpanel" id="task-edit-panel" aria-labelledby="task-edit-tab" hidden={tab !== "edit"}>
+        {readOnlyReason && <p>{readOnlyReason}</p>}
+        {link !== null &&
+          (link.active ? (
+            <button type="button" onClick={() => void openSource()}>
+              Открыть фрагмент в дневнике
+            </button>
+          ) : (
+            <p>Связь с фрагментом разорвана</p>
+          ))}
+        {taskState !== null && (taskState.deleted || taskState.archived) && (
+          <p>
+            {taskState.deleted ? "Задача в корзине" : "Задача в архиве"}{" "}
+            <button type="button" disabled={busy} onClick={() => void restore()}>
+              Восстановить задачу
+            </button>
+          </p>
+        )}
         <div className="task-fields">
           <label>
             Название
@@ -95,23 +239,111 @@ export function TaskDialog({ initial, recovered, readOnly, onSaved, onClose, flu
               aria-label="Название задачи"
               autoFocus
               value={draft.title}
-              disabled={busy || readOnly}
-              onChange={(event) => setDraft({ ...draft, title: event.target.value })}
+              disabled={fieldsDisabled}
+              onChange={(event) => session.edit({ title: event.target.value })}
+            />
+          </label>
+          <label>
+            Исполнитель
+            <span className="assignee-picker">
+              <select
+                aria-label="Исполнитель"
+                value={draft.assigneeId ?? ""}
+                disabled={fieldsDisabled}
+                onChange={(event) => session.edit({ assigneeId: event.target.value || null })}
+              >
+                <option value="">Без исполнителя</option>
+                {shownAssignees.map((item) => (
+                  <option key={item.id} value={item.id}>
+                    {item.archived ? `${item.name} · В архиве` : item.name}
+                  </option>
+                ))}
+              </select>
+              {!readOnly && (
+                <button type="button" title="Добавить исполнителя" aria-label="Добавить исполнителя" disabled={busy} onClick={() => void addAssignee()}>
+                  +
+                </button>
+              )}
+            </span>
+          </label>
+          <label>
+            Старт
+            <input
+              type="date"
+              aria-label="Старт"
+              value={draft.startDate ?? ""}
+              disabled={fieldsDisabled}
+              {...dateWarning}
+              onChange={(event) => session.edit({ startDate: event.target.value || null })}
+            />
+          </label>
+          <label>
+            Дедлайн
+            <input
+              type="date"
+              aria-label="Дедлайн"
+              value={draft.deadline ?? ""}
+              disabled={fieldsDisabled}
+              {...dateWarning}
+              onChange={(event) => session.edit({ deadline: event.target.value || null })}
             />
           </label>
         </div>
+        {inverted && (
+          <div className="task-date-error" id="task-date-warning" role="alert">
+            {datesInvertedText}
+          </div>
+        )}
+        <div className="task-description">
+          <MemoJournalEditor
+            pdf={pdf}
+            placeholder={uiTexts.taskBodyPlaceholder}
+            timestampMenu={tab === "edit" && !busy && !assigneeDialog}
+            document={initial.document as DocNode}
+            editable={!editorLocked && !readOnly}
+            onChange={onDocument}
+            onError={onEditorError}
+            onImport={onImport}
+          />
+        </div>
+      </div>
+      <div className="task-history-panel" role="tabpanel" id="task-history-panel" aria-labelledby="task-history-tab" tabIndex={0} hidden={tab !== "history"}>
+        {tab === "history" && <TaskHistoryPanel id={initial.id} saved={initial.revision > 0} />}
       </div>
       <footer className="task-dialog-footer">
-        <div aria-live="polite">{error !== "" && <span role="alert">{error}</span>}</div>
-        <button type="button" disabled={busy} onClick={close}>
-          {readOnly ? "Закрыть" : "Отменить"}
-        </button>
-        {!readOnly && (
-          <button type="button" className="primary" disabled={busy || draft.title.trim() === ""} onClick={() => void save()}>
-            Сохранить
-          </button>
+        <div aria-live="polite">{footerError !== "" ? <span role="alert">{footerError}</span> : status}</div>
+        {confirming ? (
+          <div>
+            Удалить изменения?
+            <button type="button" disabled={busy} onClick={() => setConfirming(false)}>
+              Продолжить
+            </button>
+            <button type="button" disabled={busy} onClick={() => void discard()}>
+              Удалить изменения
+            </button>
+          </div>
+        ) : (
+          <>
+            <button type="button" disabled={busy} onClick={requestClose}>
+              {readOnly ? "Закрыть" : "Отменить"}
+            </button>
+            {!readOnly && (
+              <button type="button" className="primary" disabled={busy || inverted || draft.title.trim() === ""} onClick={() => void save()}>
+                Сохранить
+              </button>
+            )}
+          </>
         )}
       </footer>
+      {assigneeDialog && (
+        <AssigneeDialog
+          onCreated={(id) => {
+            setAssigneeDialog(false);
+            session.edit({ assigneeId: id });
+          }}
+          onClose={() => setAssigneeDialog(false)}
+        />
+      )}
     </dialog>
   );
 }

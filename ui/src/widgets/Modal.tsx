@@ -12,7 +12,7 @@ export interface ModalProps {
 }
 
 /** True when the event targets the dialog element itself at a point outside its box (its backdrop). */
-function onBackdrop(dialog: HTMLDialogElement | null, event: PointerEvent | MouseEvent): boolean {
+export function onBackdrop(dialog: HTMLDialogElement | null, event: PointerEvent | MouseEvent): boolean {
   if (dialog === null || event.target !== dialog) {
     return false;
   }

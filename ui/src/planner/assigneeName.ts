@@ -1,0 +1,17 @@
+// The page's check of an assignee name before it is sent: the back end
+// normalises the name the same way and stores the normalised form.
+
+export const assigneeNameText = "Введите имя исполнителя (до 100 символов)";
+
+export const maxAssigneeName = 100;
+
+/** NFC, every run of Unicode white space as one space, trimmed. */
+export function normaliseAssigneeName(text: string): string {
+  return text.normalize("NFC").replace(/\p{White_Space}+/gu, " ").trim();
+}
+
+/** The user's text when the name cannot be stored, else empty. */
+export function assigneeNameProblem(text: string): string {
+  const name = normaliseAssigneeName(text);
+  return name === "" || [...name].length > maxAssigneeName ? assigneeNameText : "";
+}
