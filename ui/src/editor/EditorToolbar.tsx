@@ -85,8 +85,9 @@ export function applyLinkForm(editor: Editor, text: string): boolean {
 }
 
 export function EditorToolbar(props: EditorToolbarProps) {
-  const { editor, editable, pdf, menu, onMenu, linkText, onLinkText } = props;
-  if (!editable && !pdf) {
+  const { editor, editable, menu, onMenu, linkText, onLinkText } = props;
+  // A read-only entry has no tools to show (the PDF source adds none yet).
+  if (!editable) {
     return null;
   }
   const focused = () => editor.chain().focus();
