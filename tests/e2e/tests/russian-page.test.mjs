@@ -8,9 +8,10 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
-import { Key } from 'selenium-webdriver';
+import { By, Key } from 'selenium-webdriver';
 import { buildDir } from '../lib/app.mjs';
 import { journalSession, writeEntry } from '../lib/diary.mjs';
+import { clickAt } from '../lib/input.mjs';
 import { lockGroup, resetKeyboard, setLayouts } from '../lib/keyboard.mjs';
 import { resize, settledSize, size } from '../lib/x11.mjs';
 
@@ -94,4 +95,121 @@ test('every label fits at 1280×840 and 640×540 in both themes', async (t) => {
     }
   }
   assert.deepEqual(faults, []);
+});
+
+// The effective opacity of `element` and the alpha of its own background.
+const solidity = (driver, css) => driver.executeScript(`
+  const element = document.querySelector(arguments[0]);
+  let opacity = 1;
+  for (let at = element; at; at = at.parentElement) opacity *= Number(getComputedStyle(at).opacity);
+  const background = getComputedStyle(element).backgroundColor;
+  const alpha = /rgba\\(.*,\\s*([\\d.]+)\\)$/.exec(background);
+  return { opacity, backgroundAlpha: alpha ? Number(alpha[1]) : 1 };`, css);
+
+test('the "/" menu opens solid and on top of the text', async (t) => {
+  const session = await journalSession(t);
+  const { driver, ui } = session;
+  await writeEntry(session, 'Меню', 'Первая строка');
+  await (await ui.find('.journal-prose')).sendKeys(Key.END, Key.ENTER, '/');
+  await ui.find('.block-menu');
+  assert.deepEqual(await solidity(driver, '.block-menu'), { opacity: 1, backgroundAlpha: 1 });
+  // Its items are what shows at their place: nothing of the text is above them.
+  const onTop = await driver.executeScript(`
+    return [...document.querySelectorAll('.block-menu [role=menuitem]')].slice(0, 3).map((item) => {
+      const r = item.getBoundingClientRect();
+      return item.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+    });`);
+  assert.deepEqual(onTop, [true, true, true]);
+  // The toolbar stays readable over scrolled text without any blur.
+  await (await ui.find('.journal-prose')).sendKeys(Key.ESCAPE);
+  assert.equal((await solidity(driver, '.editor-tools')).backgroundAlpha, 1);
+});
+
+test('a new entry starts in its title, Enter goes on to the text, Ctrl+N works in the Russian layout', async (t) => {
+  setLayouts('us,ru');
+  t.after(resetKeyboard);
+  const session = await journalSession(t);
+  const { app, driver, ui } = session;
+  const active = () => driver.executeScript('return document.activeElement?.className ?? ""');
+  const opened = async () => {
+    await ui.waitUntil('a new page', async () => (await ui.saveStatus()) === 'draft');
+    await ui.waitUntil('the focus in the title', async () => (await active()) === 'title-input');
+  };
+
+  await ui.click('.entry-list header button[title="Новая запись"]');
+  await opened();
+  await driver.switchTo().activeElement().sendKeys('Утро', Key.ENTER);
+  assert.match(await active(), /journal-prose/);
+  await driver.switchTo().activeElement().sendKeys('Текст сразу после названия');
+  await ui.waitUntil('the entry to be saved', async () => (await ui.saveStatus()) === 'saved');
+  assert.deepEqual(await ui.texts('.journal-prose p'), ['Текст сразу после названия']);
+
+  // The key N of the Russian layout types "т"; Ctrl with it still opens a new entry.
+  await driver.executeScript(`window.__keys = [];
+    addEventListener('keydown', (e) => e.ctrlKey && e.key !== 'Control' && window.__keys.push(e.key + ' ' + e.code), true);`);
+  lockGroup(1);
+  execFileSync('xdotool', ['windowactivate', '--sync', String(app.wid), 'key', 'ctrl+Cyrillic_te']);
+  await opened();
+  assert.deepEqual(await driver.executeScript('return window.__keys'), ['т KeyN']);
+});
+
+test('the word count reads in Russian plural forms', async (t) => {
+  const session = await journalSession(t);
+  const { driver, ui } = session;
+  await writeEntry(session, 'Счёт', 'слово');
+  const count = () => driver.executeScript(
+    'return [...document.querySelectorAll(".journal-footer > span:not(.footer-private)")].map((s) => s.textContent).join()');
+  await ui.waitUntil('one word', async () => (await count()) === '1 слово');
+  for (const [words, shown] of [[2, '2 слова'], [4, '4 слова'], [5, '5 слов'], [11, '11 слов'], [21, '21 слово'], [22, '22 слова']]) {
+    await driver.executeScript(`document.querySelector('.journal-prose').editor.commands.setContent(
+      { type: 'doc', content: [{ type: 'paragraph', content: [{ type: 'text', text: Array(arguments[0]).fill('слово').join(' ') }] }] },
+      { emitUpdate: true })`, words);
+    await ui.waitUntil(`the count of ${words}`, async () => (await count()) === shown);
+  }
+});
+
+test('date fields are Russian under a non-Russian locale', async (t) => {
+  const session = await journalSession(t, { env: { LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8', LANGUAGE: '' } });
+  const { driver, ui } = session;
+  await writeEntry(session, 'Дата', 'текст');
+  assert.deepEqual(await driver.executeScript('return [navigator.language, document.documentElement.lang]'), ['ru-RU', 'ru']);
+  // The field shows day, month and year in that order ("26.12.2026", not
+  // "12/26/2026"): the arrow key changes the field under the pointer, the
+  // first one, and that is the day.
+  const field = await ui.find('.document-date input[type=date]');
+  await ui.setField('.document-date input[type=date]', '2026-12-26');
+  await ui.waitUntil('the date set', async () => (await ui.texts('.document-date .weekday')).join() === 'суббота');
+  const start = await driver.executeScript(
+    'const r = arguments[0].getBoundingClientRect(); return [r.left + 8, r.top + r.height / 2];', field);
+  await clickAt(session.app.wid, start);
+  await driver.actions().sendKeys(Key.ARROW_UP).perform();
+  await ui.waitUntil('the next day', async () => (await field.getAttribute('value')) === '2026-12-27');
+  await ui.waitUntil('its weekday', async () => (await ui.texts('.document-date .weekday')).join() === 'воскресенье');
+});
+
+test('the table tools take no room in the text', async (t) => {
+  const session = await journalSession(t);
+  const { driver, ui } = session;
+  await writeEntry(session, 'Таблица', 'Строка над таблицей');
+  await (await ui.find('.journal-prose')).sendKeys(Key.END, Key.ENTER);
+  await (await ui.button('Добавить блок')).click();
+  await ui.click('.block-menu [role=menuitem]:nth-child(9)');
+  await ui.find('.table-tools');
+  const layout = () => driver.executeScript(`
+    const top = (css) => Math.round(document.querySelector(css).getBoundingClientRect().top);
+    return { text: top('.journal-prose > p'), table: top('.journal-prose table') };`);
+  const withTools = await layout();
+  const line = await driver.executeScript(`
+    const r = document.querySelector('.journal-prose > p').getBoundingClientRect();
+    return [r.left + 10, r.top + r.height / 2];`);
+  await clickAt(session.app.wid, line);
+  await ui.waitUntil('the tools to go', async () => (await driver.findElements(By.css('.table-tools'))).length === 0);
+  assert.deepEqual(await layout(), withTools);
+  // Shown again, they stand above the table, clear of its cells.
+  await ui.click('.journal-prose td');
+  const tools = await ui.find('.table-tools');
+  const [toolsBottom, tableTop] = await driver.executeScript(
+    'return [arguments[0].getBoundingClientRect().bottom, document.querySelector(".journal-prose table").getBoundingClientRect().top]', tools);
+  assert.ok(toolsBottom <= tableTop, `tools end at ${toolsBottom}, the table starts at ${tableTop}`);
+  assert.deepEqual(await layout(), withTools);
 });
