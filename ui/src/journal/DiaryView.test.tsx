@@ -273,6 +273,8 @@ describe("the open entry", () => {
     expect(get<HTMLInputElement>(app, 'input[aria-label="Дата записи"]').disabled).toBe(true);
     expect(get<HTMLInputElement>(app, 'input[aria-label="Название записи"]').disabled).toBe(true);
     expect(get(app, ".journal-prose").getAttribute("contenteditable")).toBe("false");
+    // No empty toolbar under the banner.
+    expect(app.querySelector(".editor-tools")).toBeNull();
     expect([...app.querySelectorAll(".journal-footer button")].map((element) => element.getAttribute("title"))).toEqual([texts.export, texts.settings]);
     const star = button(app, "Убрать из избранного");
     expect(star.classList.contains("active")).toBe(true);
