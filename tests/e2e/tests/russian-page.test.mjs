@@ -32,6 +32,16 @@ async function sizeWindow({ app, ui }, width, height) {
   await painted(app);
 }
 
+// Screenshots of the window in both themes, as `name`-dark.png and -light.png.
+async function shoot({ app, driver }, name) {
+  mkdirSync(screenshots, { recursive: true });
+  for (const theme of ['dark', 'light']) {
+    await driver.executeScript('document.documentElement.setAttribute("data-theme", arguments[0])', theme);
+    await painted(app);
+    writeFileSync(path.join(screenshots, `${name}-${theme}.png`), Buffer.from(await driver.takeScreenshot(), 'base64'));
+  }
+}
+
 // Every visible label of the sidebar, the header, the entry list's head, the
 // editor's toolbar and the footer that does not fit its box: cut (its
 // scroll width above its client width) or wrapped onto a second line.
@@ -120,6 +130,14 @@ test('the "/" menu opens solid and on top of the text', async (t) => {
       return item.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
     });`);
   assert.deepEqual(onTop, [true, true, true]);
+  // A checklist from it, for the screenshots of the menu and the check boxes.
+  await ui.click('.block-menu [role=menuitem]:nth-child(6)');
+  await (await ui.find('.journal-prose')).sendKeys('Купить хлеб', Key.ENTER, 'Позвонить маме');
+  await ui.click('.journal-prose li[data-type=taskItem] input');
+  await shoot(session, 'checklist');
+  await (await ui.find('.journal-prose')).sendKeys(Key.END, Key.ENTER, Key.ENTER, '/');
+  await ui.find('.block-menu');
+  await shoot(session, 'block-menu');
   // The toolbar stays readable over scrolled text without any blur.
   await (await ui.find('.journal-prose')).sendKeys(Key.ESCAPE);
   assert.equal((await solidity(driver, '.editor-tools')).backgroundAlpha, 1);
