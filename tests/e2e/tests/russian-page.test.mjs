@@ -123,6 +123,12 @@ test('the "/" menu opens solid and on top of the text', async (t) => {
   await (await ui.find('.journal-prose')).sendKeys(Key.END, Key.ENTER, '/');
   await ui.find('.block-menu');
   assert.deepEqual(await solidity(driver, '.block-menu'), { opacity: 1, backgroundAlpha: 1 });
+  // It opens under the line of the "/", not under the toolbar's button.
+  const [menuTop, lineBottom] = await driver.executeScript(`
+    const lines = document.querySelectorAll('.journal-prose > p');
+    return [document.querySelector('.block-menu').getBoundingClientRect().top,
+      lines[lines.length - 1].getBoundingClientRect().bottom];`);
+  assert.ok(menuTop >= lineBottom - 8 && menuTop <= lineBottom + 12, `the menu at ${menuTop}, the line ends at ${lineBottom}`);
   // Its items are what shows at their place: nothing of the text is above them.
   const onTop = await driver.executeScript(`
     return [...document.querySelectorAll('.block-menu [role=menuitem]')].slice(0, 3).map((item) => {
