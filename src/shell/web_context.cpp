@@ -63,6 +63,10 @@ WebKitWebContext* make_web_context(const std::string& csp, bool automation) {
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_automation_allowed(context, automation);
   g_signal_connect(context, "download-started", G_CALLBACK(refuse_download), nullptr);
+  // The interface is Russian whatever the system's locale: the page's date
+  // fields, calendars and other built-in controls speak and format Russian.
+  const gchar* const languages[] = {"ru-RU", nullptr};
+  webkit_web_context_set_preferred_languages(context, languages);
 
   std::string scheme(kAppScheme);
   webkit_web_context_register_uri_scheme(

@@ -99,11 +99,12 @@ async function ended(pid) {
 
 // odl-automation driven by WebKitWebDriver: the driver starts the
 // application (which inherits the driver's environment) and attaches to the
-// web view of the window "main". Answers once the window shows.
-export async function drive(home) {
+// web view of the window "main" (`extra` variables are added to their
+// environment). Answers once the window shows.
+export async function drive(home, extra = {}) {
   const port = await freePort();
   const server = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: environment(home),
+    env: { ...environment(home), ...extra },
     stdio: 'ignore',
   });
   const url = `http://127.0.0.1:${port}`;

@@ -60,10 +60,11 @@ export function pageHelpers(driver) {
 
 // odl-automation in a fresh data folder (or in `data`, from dataHome), once
 // its window shows; ended, and the folder removed, when the test ends.
-// `prepare` (given the data home) runs before the application starts.
-export async function appSession(t, { prepare, data = dataHome() } = {}) {
+// `prepare` (given the data home) runs before the application starts; `env`
+// holds variables added to its environment.
+export async function appSession(t, { prepare, data = dataHome(), env } = {}) {
   await prepare?.(data.home);
-  const app = await drive(data.home);
+  const app = await drive(data.home, env);
   t.after(async () => {
     await app.close();
     data.remove();

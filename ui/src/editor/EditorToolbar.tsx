@@ -18,7 +18,7 @@ import {
 } from "lucide-react";
 import type { ReactNode } from "react";
 import { uiTexts } from "../core/texts";
-import { BlockMenu, type BlockAction } from "./BlockMenu";
+import { BlockMenu, type BlockAction, type CaretBox } from "./BlockMenu";
 import { moveTopBlock, startBlockDrag } from "./blockMovement";
 import { HighlightTools } from "./HighlightTools";
 import type { BlockMenuState } from "./JournalEditor";
@@ -62,6 +62,16 @@ function ToolButton({ title, onClick, active, pressed, children }: ToolButtonPro
   );
 }
 
+/** The caret's box in the window, or undefined when the editor cannot say. */
+function caretBox(editor: Editor): CaretBox | undefined {
+  try {
+    const { left, top, bottom } = editor.view.coordsAtPos(editor.state.selection.from);
+    return { left, top, bottom };
+  } catch {
+    return undefined;
+  }
+}
+
 /** In "/" mode, removes the "/" just before the cursor before a menu item's action runs. */
 export function removeTypedSlash(editor: Editor, menu: BlockMenuState | null): void {
   if (!menu?.slash || editor.isDestroyed) {
@@ -85,8 +95,9 @@ export function applyLinkForm(editor: Editor, text: string): boolean {
 }
 
 export function EditorToolbar(props: EditorToolbarProps) {
-  const { editor, editable, pdf, menu, onMenu, linkText, onLinkText } = props;
-  if (!editable && !pdf) {
+  const { editor, editable, menu, onMenu, linkText, onLinkText } = props;
+  // A read-only entry has no tools to show (the PDF source adds none yet).
+  if (!editable) {
     return null;
   }
   const focused = () => editor.chain().focus();
@@ -152,7 +163,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
             <ToolButton title={uiTexts.moveDown} onClick={() => moveTopBlock(editor, 1)}>
               <ArrowDown size={16} aria-hidden="true" />
             </ToolButton>
-            {menu && <BlockMenu onChoose={choose} />}
+            {menu && <BlockMenu onChoose={choose} caret={menu.slash ? caretBox(editor) : undefined} />}
           </div>
           <span className="tool-separator" />
           <div className="tool-group">

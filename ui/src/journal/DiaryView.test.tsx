@@ -211,7 +211,7 @@ describe("the open entry", () => {
     const title = get<HTMLInputElement>(app, 'input[aria-label="Название записи"]');
     expect([title.value, title.maxLength, title.placeholder, title.getAttribute("spellcheck")]).toEqual(["Первая", 300, texts.titlePlaceholder, "false"]);
     expect(get(app, ".journal-prose").getAttribute("contenteditable")).toBe("true");
-    expect(text(get(app, ".journal-footer"))).toBe(`${texts.private}3 ${texts.words}`);
+    expect(text(get(app, ".journal-footer"))).toBe(`${texts.private}3 слова`);
     const footerButtons = [...app.querySelectorAll(".journal-footer button")].map((element) => element.getAttribute("title"));
     expect(footerButtons).toEqual([texts.export, texts.delete, texts.settings]);
     expect(button(app, texts.favorites).classList.contains("active")).toBe(false);
@@ -260,7 +260,7 @@ describe("the open entry", () => {
     expect(text(get(app, ".breadcrumb-date"))).toBe(new Date(`${today}T12:00:00`).toLocaleDateString("ru-RU", { day: "numeric", month: "long" }));
     // Never saved: no export and no trash.
     expect([...app.querySelectorAll(".journal-footer button")].map((element) => element.getAttribute("title"))).toEqual([texts.settings]);
-    expect(text(get(app, ".journal-footer"))).toBe(`${texts.private}0 ${texts.words}`);
+    expect(text(get(app, ".journal-footer"))).toBe(`${texts.private}0 слов`);
   });
 
   it("in the trash: a banner, nothing editable, and restoring closes it", async () => {
@@ -273,6 +273,8 @@ describe("the open entry", () => {
     expect(get<HTMLInputElement>(app, 'input[aria-label="Дата записи"]').disabled).toBe(true);
     expect(get<HTMLInputElement>(app, 'input[aria-label="Название записи"]').disabled).toBe(true);
     expect(get(app, ".journal-prose").getAttribute("contenteditable")).toBe("false");
+    // No empty toolbar under the banner.
+    expect(app.querySelector(".editor-tools")).toBeNull();
     expect([...app.querySelectorAll(".journal-footer button")].map((element) => element.getAttribute("title"))).toEqual([texts.export, texts.settings]);
     const star = button(app, "Убрать из избранного");
     expect(star.classList.contains("active")).toBe(true);

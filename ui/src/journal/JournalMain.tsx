@@ -15,8 +15,9 @@ import {
   Star,
   Trash2,
 } from "lucide-react";
-import { useCallback, useMemo } from "react";
+import { useCallback, useEffect, useMemo, useRef } from "react";
 import { shortDateLabel } from "../core/dates";
+import { countOf, wordForms } from "../core/plural";
 import type { DocNode, Entry } from "../core/records";
 import { uiTexts } from "../core/texts";
 import { JournalEditor } from "../editor/JournalEditor";
@@ -86,6 +87,23 @@ function EntryDocument({ store, entry, editable, links }: EntryDocumentProps) {
   const onError = useCallback((text: string) => store.showError(text, store.epoch), [store]);
   const onImport = useCallback((running: Promise<void>) => journal.trackImport(running), [journal]);
   const pdf = useMemo<PdfSource>(() => ({ name: () => journal.pdfName(), capture: () => journal.capturePdf() }), [journal]);
+  const title = useRef<HTMLInputElement>(null);
+  const editor = useRef<Editor | null>(null);
+  const linksReady = links?.ready;
+  const onReady = useCallback(
+    (ready: Editor) => {
+      editor.current = ready;
+      linksReady?.(ready);
+    },
+    [linksReady],
+  );
+  // A new entry starts in its title.
+  const isNew = entry.revision === 0;
+  useEffect(() => {
+    if (isNew && editable) {
+      title.current?.focus();
+    }
+  }, [entry.id]);
 
   return (
     <div className="document-scroll">
@@ -107,6 +125,7 @@ function EntryDocument({ store, entry, editable, links }: EntryDocumentProps) {
           <span className="weekday">{weekdayLabel(entry.date)}</span>
         </div>
         <input
+          ref={title}
           className="title-input"
           spellCheck={false}
           aria-label="Название записи"
@@ -115,6 +134,13 @@ function EntryDocument({ store, entry, editable, links }: EntryDocumentProps) {
           value={entry.title}
           disabled={!editable}
           onChange={(event) => journal.updateEntry({ title: event.target.value })}
+          onKeyDown={(event) => {
+            // Enter goes on to the text.
+            if (event.key === "Enter" && !event.nativeEvent.isComposing) {
+              event.preventDefault();
+              editor.current?.commands.focus("start");
+            }
+          }}
         />
         {entry.deleted && (
           <div className="trash-banner">
@@ -133,7 +159,7 @@ function EntryDocument({ store, entry, editable, links }: EntryDocumentProps) {
           onImport={onImport}
           timestampMenu
           diaryLinks={links?.actions}
-          onReady={links?.ready}
+          onReady={onReady}
           pdf={pdf}
         />
         <div className="document-end" aria-hidden="true">
@@ -166,7 +192,7 @@ export function JournalMain({ store, shell, diary, links }: JournalMainProps) {
           )}
           <BookOpen size={15} aria-hidden="true" />
           <span>{uiTexts.journal}</span>
-          <ChevronRight size={14} aria-hidden="true" />
+          <ChevronRight className="breadcrumb-separator" size={14} aria-hidden="true" />
           <span className="breadcrumb-date">{entry !== null ? shortDateLabel(entry.date) : uiTexts.tagline}</span>
         </div>
         <div className="journal-actions">
@@ -214,9 +240,7 @@ export function JournalMain({ store, shell, diary, links }: JournalMainProps) {
         <span className="footer-private">{uiTexts.private}</span>
         {entry !== null && (
           <>
-            <span>
-              {words} {uiTexts.words}
-            </span>
+            <span>{countOf(words, wordForms)}</span>
             {entry.revision > 0 && (
               <IconButton title={uiTexts.export} onClick={() => store.openModal("export")}>
                 <ArrowUpRight size={15} aria-hidden="true" />

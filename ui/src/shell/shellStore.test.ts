@@ -525,7 +525,7 @@ describe("shortcuts", () => {
   it.each([
     ["Ctrl+N in the diary opens a new draft", { key: "n", ctrlKey: true }, "diary", false, true, "draft"],
     ["Meta+N with a dialog open still acts", { key: "N", metaKey: true, shiftKey: true }, "diary", true, true, "draft"],
-    ["Ctrl with the Cyrillic key on N does nothing", { key: "т", code: "KeyN", ctrlKey: true }, "diary", false, false, null],
+    ["Ctrl+N by the physical key on the Russian layout", { key: "т", code: "KeyN", ctrlKey: true }, "diary", false, true, "draft"],
     ["N without a modifier does nothing", { key: "n" }, "diary", false, false, null],
     ["Ctrl+N in the planner asks the board", { key: "n", ctrlKey: true }, "planner", false, true, "create"],
     ["Ctrl+K in the diary opens the sidebar and searches", { key: "k", ctrlKey: true }, "diary", false, true, "search"],

@@ -15,13 +15,24 @@ export interface ShortcutTarget {
   setFocusMode(focusMode: boolean): void;
 }
 
+// The Latin letter of a letter key by its place on the keyboard ("KeyN" is
+// "n" in every layout: in the Russian one the same key types "т"), else the
+// key's own lower-case name.
+export function shortcutKey(event: KeyboardEvent): string {
+  const code = typeof event.code === "string" ? event.code : "";
+  if (/^Key[A-Z]$/.test(code)) {
+    return code.slice(3).toLowerCase();
+  }
+  return typeof event.key === "string" ? event.key.toLowerCase() : "";
+}
+
 export function handleWorkspaceShortcut(shell: ShortcutTarget, event: KeyboardEvent): void {
   const state = shell.getSnapshot();
   if (state.screen !== "journal") {
     return;
   }
   const modifier = event.ctrlKey || event.metaKey;
-  const key = typeof event.key === "string" ? event.key.toLowerCase() : "";
+  const key = shortcutKey(event);
   if (modifier && key === "n") {
     event.preventDefault();
     shell.createItem();
@@ -29,7 +40,7 @@ export function handleWorkspaceShortcut(shell: ShortcutTarget, event: KeyboardEv
     event.preventDefault();
     const epoch = shell.epoch;
     shell.flushAll().catch((error: unknown) => shell.showError(error, epoch));
-  } else if (modifier && (event.code === "KeyK" || key === "k")) {
+  } else if (modifier && key === "k") {
     if (event.defaultPrevented || dialogOpen()) {
       return;
     }

@@ -304,13 +304,14 @@ function ImageView({ editor, node, getPos }: ReactNodeViewProps) {
             <span>{error ?? uiTexts.loading}</span>
           </div>
         )}
+        {/* Over the picture's corners, clear of the caption below it. */}
+        {editable && shown && (
+          <>
+            {handle("left")}
+            {handle("right")}
+          </>
+        )}
       </div>
-      {editable && shown && (
-        <>
-          {handle("left")}
-          {handle("right")}
-        </>
-      )}
       <figcaption>{name}</figcaption>
       {error !== null && editable && (
         <button type="button" className="image-repair" disabled={busy} onClick={() => void replace()}>
