@@ -16,7 +16,16 @@ export function pageHelpers(driver) {
   const find = (css) => driver.wait(until.elementLocated(By.css(css)), WAIT, `nothing matches ${css}`);
   const texts = (css) => driver.executeScript(
     'return [...document.querySelectorAll(arguments[0])].map((element) => element.textContent)', css);
-  const waitUntil = (what, probe, ms = WAIT) => driver.wait(async () => Boolean(await probe()), ms, `timed out: ${what}`);
+  // WebKitWebDriver sometimes cannot read a script's result back while a
+  // native menu or dialog has just closed; a probe then simply asks again.
+  const waitUntil = (what, probe, ms = WAIT) => driver.wait(async () => {
+    try {
+      return Boolean(await probe());
+    } catch (error) {
+      if (String(error?.message).includes('Could not parse script result')) return false;
+      throw error;
+    }
+  }, ms, `timed out: ${what}`);
   return {
     find,
     texts,

@@ -53,7 +53,11 @@ test('a right click on selected text shows the page item behind Select All, and 
     (await ui.editorJson()).content.some((node) => node.type === 'timestampDivider'));
 });
 
-test('a picture\'s menu has no entry that opens, saves or downloads it, and the page item comes last', async (t) => {
+// With the accessibility bridge on, WebKitGTK's web process now and then
+// hangs or dies after a menu over a picture has been used through the bus
+// (WebDriver: "page crash or hang"); the check is then made once more in a new
+// session. A second loss fails the test.
+async function pictureMenu(t) {
   const session = await journalSession(t);
   const { app, driver, ui } = session;
   const folder = mkdtempSync(path.join(tmpdir(), 'odl-e2e-menu-'));
@@ -79,4 +83,14 @@ test('a picture\'s menu has no entry that opens, saves or downloads it, and the 
   assert.deepEqual(shown.at(-1), ['Timestamp разделитель', true]);
   await ui.waitUntil('the divider behind the picture', async () =>
     (await ui.editorJson()).content.map((node) => node.type).join() === 'paragraph,image,timestampDivider,paragraph');
+}
+
+test('a picture\'s menu has no entry that opens, saves or downloads it, and the page item comes last', async (t) => {
+  try {
+    await pictureMenu(t);
+  } catch (error) {
+    if (error?.name !== 'NoSuchSessionError' && !String(error?.message).includes('page crash')) throw error;
+    t.diagnostic(`web process lost (${error.message}); once more in a new session`);
+    await pictureMenu(t);
+  }
 });
