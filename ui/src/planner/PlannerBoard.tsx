@@ -5,7 +5,7 @@
 import { Lock, PanelLeftOpen, Plus, Settings } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type PointerEvent as ReactPointerEvent } from "react";
 import type { PlannerChanged, Task, TaskLink } from "../core/records";
-import type { PlannerHandle } from "../shell/shellState";
+import type { PlannerHandle } from "./plannerHandle";
 import { defaultPlannerFilters, followingId, groupOf, stepPlacement, type PlannerFilters, type PlannerView } from "./board";
 import { BoardStore, draftStored, held } from "./boardStore";
 import { CardList, type DrawnPlacement } from "./CardList";

@@ -6,11 +6,7 @@ export type WorkspaceView = "diary" | "planner";
 export type ModalName = "settings" | "restore" | "export";
 
 /** What the planner board offers the shell through its handle. */
-export interface PlannerHandle {
-  create(): void;
-  focusSearch(): void;
-  flush(): Promise<void>;
-}
+export type { PlannerHandle } from "../planner/plannerHandle";
 
 /** What the diary task-link controller offers the shell. */
 export interface TaskLinkHandle {
