@@ -24,6 +24,7 @@ import { HighlightTools } from "./HighlightTools";
 import type { BlockMenuState } from "./JournalEditor";
 import { LinkForm } from "./LinkForm";
 import { validateLink } from "./links";
+import { PdfExportControl } from "./pdf/PdfExportControl";
 import type { PdfSource } from "./pdfSource";
 
 export interface EditorToolbarProps {
@@ -230,7 +231,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
           </div>
         </>
       )}
-      {/* The PDF button of the `pdf` source stands here, disabled while `importing`. */}
+      {pdf && <PdfExportControl source={pdf} disabled={props.importing} />}
     </div>
   );
 }

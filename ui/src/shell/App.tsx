@@ -104,7 +104,7 @@ export function App() {
       )}
       {/* The diary task-link controller's notice and task dialog go here, after the error toast. */}
       {shell.notice !== "" && <NoticeToast text={shell.notice} onClose={() => store.clearNotice()} />}
-      {shell.openModal === "settings" && <SettingsModal onClose={() => store.closeModal()} />}
+      {shell.openModal === "settings" && <SettingsModal store={store} uiSettings={shell.uiSettings} busy={shell.busy} />}
       {shell.openModal === "restore" && (
         <RestoreModal
           busy={shell.busy}
