@@ -31,7 +31,7 @@ async function openSettings(): Promise<HTMLElement> {
   page = await render(App, {});
   await flush();
   await click(get(page.container, '.journal-footer button[title="Настройки"]'));
-  return get(page.container, "dialog.modal");
+  return get<HTMLElement>(page.container, "dialog.modal");
 }
 
 const action = (modal: HTMLElement, index: number) => modal.querySelectorAll<HTMLButtonElement>(".setting-action")[index];

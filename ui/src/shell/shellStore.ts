@@ -13,6 +13,7 @@ import { Store } from "../core/store";
 import { uiTexts } from "../core/texts";
 import { DiaryStore, type DiaryHost } from "../journal/diaryStore";
 import type { JournalShell } from "../journal/journalShell";
+import type { SettingsActions } from "../settings/SettingsModal";
 import { SettingsWriter } from "../settings/settingsWriter";
 import { toUiSettings, type UiSettings } from "../settings/uiSettings";
 import { setLocking } from "./pageDom";
@@ -238,6 +239,16 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
       }
     });
   }
+
+  /** What the settings modal asks of the shell. */
+  readonly settingsActions: SettingsActions = {
+    close: () => this.closeModal(),
+    setOpaque: (opaque) => this.saveSettingsPatch({ opaque }),
+    saveIdleLock: (minutes) => this.saveIdleLock(minutes),
+    changePassword: (password) => void this.changePassword(password),
+    makeBackup: () => void this.makeBackup(),
+    openRestore: () => this.openModal("restore"),
+  };
 
   /** Sets a new password once everything pending is saved. */
   changePassword(password: string): Promise<void> {
