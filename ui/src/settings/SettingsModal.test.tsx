@@ -37,9 +37,9 @@ async function openSettings(): Promise<HTMLElement> {
 const action = (modal: HTMLElement, index: number) => modal.querySelectorAll<HTMLButtonElement>(".setting-action")[index];
 
 describe("the settings modal", () => {
-  it("shows its sections in order, the stored custom idle lock and the version", async () => {
+  it("shows its sections in order (the planner's on top), the stored custom idle lock and the version", async () => {
     const modal = await openSettings();
-    expect([...modal.querySelectorAll(".settings-section h3")].map(text)).toEqual(["Оформление", "Доступ к дневнику", "Резервные копии"]);
+    expect([...modal.querySelectorAll(".settings-section h3")].map(text)).toEqual(["Планер", "Оформление", "Доступ к дневнику", "Резервные копии"]);
     expect(get<HTMLSelectElement>(modal, ".idle-lock-settings select").value).toBe("custom");
     expect(get<HTMLInputElement>(modal, ".idle-lock-custom input").value).toBe("45");
     expect(text(get(modal, ".settings-section:last-of-type .hint"))).toBe("Автоматически каждый день · последние 7 копий");
