@@ -96,9 +96,9 @@ export function applyLinkForm(editor: Editor, text: string): boolean {
 }
 
 export function EditorToolbar(props: EditorToolbarProps) {
-  const { editor, editable, menu, onMenu, linkText, onLinkText } = props;
-  // A read-only entry has no tools to show (the PDF source adds none yet).
-  if (!editable) {
+  const { editor, editable, pdf, menu, onMenu, linkText, onLinkText } = props;
+  // A read-only document shows only its PDF button, when it has a source.
+  if (!editable && !pdf) {
     return null;
   }
   const focused = () => editor.chain().focus();

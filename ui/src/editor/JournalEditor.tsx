@@ -247,6 +247,9 @@ export function JournalEditor(props: JournalEditorProps) {
 
   return (
     <div className="editor-shell">
+      {pendingUnlink !== null && (
+        <UnlinkConfirmDialog editor={editor} pending={pendingUnlink} close={() => setPendingUnlink(null)} />
+      )}
       {imports > 0 && (
         <div className="paste-status" role="status">
           {uiTexts.imagePasting}
@@ -266,9 +269,6 @@ export function JournalEditor(props: JournalEditorProps) {
       />
       {editable && editor.isActive("table") && <TableTools editor={editor} />}
       <EditorContent editor={editor} />
-      {pendingUnlink !== null && (
-        <UnlinkConfirmDialog editor={editor} pending={pendingUnlink} close={() => setPendingUnlink(null)} />
-      )}
     </div>
   );
 }
