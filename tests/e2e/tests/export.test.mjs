@@ -11,6 +11,7 @@ import { promisify } from 'node:util';
 import { test } from 'node:test';
 import { dispatch, journalSession, writeEntry } from '../lib/diary.mjs';
 import { hex, pixel, size, sleep, visibleWindowsTitled, waitFor } from '../lib/x11.mjs';
+import { toPng } from '../lib/xwd.mjs';
 
 const exec = promisify(execFile);
 const FOLDER_TITLE = 'Папка для открытого HTML и вложений';
@@ -125,4 +126,85 @@ test('a page-made article prints as a numbered A4 PDF that appears only when com
   const again = await app.invoke('dispatch', { request: { type: 'printPdfExport', operation } });
   assert.deepEqual(again, { error: 'Экспорт PDF недоступен' });
   assert.equal(await dispatch(app, { type: 'cancelPdfExport', operation }), true);
+});
+
+// The words of a PDF with their boxes (points from the page's top left), page by page.
+async function wordBoxes(file) {
+  const { stdout } = await exec('pdftotext', ['-bbox', file, '-'], { maxBuffer: 64 * 1024 * 1024 });
+  const pages = [];
+  for (const page of stdout.split('<page ').slice(1)) {
+    const [, width, height] = page.match(/^width="([\d.]+)" height="([\d.]+)"/);
+    const words = [...page.matchAll(/<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)<\/word>/g)]
+      .map(([, x0, y0, x1, y1, text]) => ({ x0: +x0, y0: +y0, x1: +x1, y1: +y1, text }));
+    pages.push({ width: +width, height: +height, words });
+  }
+  return pages;
+}
+
+test('an entry with a heading, a table and a picture prints through the PDF button as an A4 PDF inside its margins', async (t) => {
+  const session = await journalSession(t);
+  const { app, driver, ui } = session;
+  const folder = scratch(t);
+  await writeEntry(session, 'Длинная запись', 'Начало.');
+
+  const picture = await dispatch(app, {
+    type: 'addPastedImage',
+    data: toPng({ width: 320, height: 240, pixel: (x, y) => [x % 256, y, 120] }).toString('base64'),
+  });
+  const text = (value) => ({ type: 'text', text: value });
+  const paragraph = (i) => ({
+    type: 'paragraph',
+    content: [text(`Абзац${i} ` + 'о том, как прошёл день у моря, с подробностями и мыслями. '.repeat(3))],
+  });
+  const cell = (type, value) => ({ type, content: [{ type: 'paragraph', content: [text(value)] }] });
+  const content = Array.from({ length: 150 }, (_, i) => paragraph(i + 1));
+  content.splice(60, 0, { type: 'heading', attrs: { level: 2 }, content: [text('Заголовок середины')] });
+  content.splice(20, 0, {
+    type: 'table',
+    content: [
+      { type: 'tableRow', content: [cell('tableHeader', 'Место'), cell('tableHeader', 'Время')] },
+      { type: 'tableRow', content: [cell('tableCell', 'Пирс'), cell('tableCell', 'Утро')] },
+    ],
+  });
+  content.splice(5, 0, {
+    type: 'image',
+    attrs: { attachmentId: picture.id, name: picture.name, size: picture.size, mime: picture.mime, widthPercent: 60, layout: 'block' },
+  });
+  await driver.executeScript(
+    'document.querySelector(".journal-prose").editor.commands.setContent(arguments[0], { emitUpdate: true })',
+    { type: 'doc', content },
+  );
+  await ui.waitUntil('the long entry to be saved', async () => (await ui.saveStatus()) === 'saved');
+
+  await (await ui.button('Скачать PDF')).click();
+  await chooseInDialog(PDF_TITLE, ['ctrl+a'], path.join(folder, 'long.pdf'));
+  await ui.waitUntil('the saved status', async () => (await ui.texts('.pdf-export-status[role=status]')).join() === 'PDF сохранён', 60000);
+  assert.deepEqual(await ui.texts('#odl-pdf-document'), [], 'the article leaves the page');
+
+  const target = path.join(folder, 'long.pdf');
+  const { stdout: info } = await exec('pdfinfo', [target]);
+  assert.match(info, /^Page size:\s+595(\.\d+)? x 842(\.\d+)? pts \(A4\)$/m);
+  const pages = Number(info.match(/^Pages:\s+(\d+)$/m)[1]);
+  assert.ok(pages >= 4, info);
+  const { stdout: images } = await exec('pdfimages', ['-list', target]);
+  assert.equal(images.trim().split('\n').length - 2, 1, images);
+
+  // 18 mm on every side is 51.02 pt; the page number alone sits in the bottom margin.
+  const margin = (18 * 72) / 25.4;
+  const boxes = await wordBoxes(target);
+  assert.equal(boxes.length, pages);
+  const words = [];
+  boxes.forEach(({ width, height, words: onPage }, index) => {
+    for (const word of onPage) {
+      words.push({ ...word, page: index + 1 });
+      if (word.y0 > height - margin && word.text === String(index + 1)) continue;
+      const inside = word.x0 >= margin - 1 && word.x1 <= width - margin + 1 && word.y0 >= margin - 1 && word.y1 <= height - margin + 1;
+      assert.ok(inside, `page ${index + 1}: "${word.text}" at ${word.x0},${word.y0}-${word.x1},${word.y1}`);
+    }
+  });
+  const pageOf = (text) => words.find((word) => word.text === text)?.page;
+  assert.equal(pageOf('Длинная'), 1, 'the title heads the first page');
+  assert.ok(pageOf('Место') && pageOf('Пирс'), 'the table is printed');
+  assert.ok(pageOf('Абзац150'), 'the last paragraph is printed');
+  assert.equal(pageOf('середины'), pageOf('Абзац61'), 'the heading stays with the paragraph after it');
 });

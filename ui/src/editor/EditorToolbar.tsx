@@ -24,6 +24,7 @@ import { HighlightTools } from "./HighlightTools";
 import type { BlockMenuState } from "./JournalEditor";
 import { LinkForm } from "./LinkForm";
 import { validateLink } from "./links";
+import { PdfExportControl } from "./pdf/PdfExportControl";
 import type { PdfSource } from "./pdfSource";
 
 export interface EditorToolbarProps {
@@ -95,9 +96,9 @@ export function applyLinkForm(editor: Editor, text: string): boolean {
 }
 
 export function EditorToolbar(props: EditorToolbarProps) {
-  const { editor, editable, menu, onMenu, linkText, onLinkText } = props;
-  // A read-only entry has no tools to show (the PDF source adds none yet).
-  if (!editable) {
+  const { editor, editable, pdf, menu, onMenu, linkText, onLinkText } = props;
+  // A read-only document shows only its PDF button, when it has a source.
+  if (!editable && !pdf) {
     return null;
   }
   const focused = () => editor.chain().focus();
@@ -230,7 +231,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
           </div>
         </>
       )}
-      {/* The PDF button of the `pdf` source stands here, disabled while `importing`. */}
+      {pdf && <PdfExportControl source={pdf} disabled={props.importing} />}
     </div>
   );
 }

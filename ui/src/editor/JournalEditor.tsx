@@ -16,6 +16,7 @@ import { openExternalLink } from "./links";
 import type { PdfSource } from "./pdfSource";
 import { TableTools } from "./TableTools";
 import type { TaskLinkActions } from "./taskLink";
+import { UnlinkConfirmDialog, type PendingUnlink } from "./UnlinkConfirmDialog";
 import { useEditable } from "./useEditable";
 import { useTimestampMenu } from "./useTimestampMenu";
 
@@ -30,6 +31,8 @@ export interface JournalEditorProps {
   pdf?: PdfSource;
   timestampMenu?: boolean;
   diaryLinks?: TaskLinkActions;
+  /** Diary text: an edit that would remove a linked fragment asks first. */
+  protectTaskLinks?: boolean;
   onReady?: (editor: Editor) => void;
 }
 
@@ -63,6 +66,7 @@ export function JournalEditor(props: JournalEditorProps) {
   const [menu, setMenu] = useState<BlockMenuState | null>(null);
   const [linkText, setLinkText] = useState<string | null>(null);
   const [, setSelectionTick] = useState(0);
+  const [pendingUnlink, setPendingUnlink] = useState<PendingUnlink | null>(null);
   const pasteCount = useRef(0);
 
   useEffect(() => {
@@ -82,7 +86,10 @@ export function JournalEditor(props: JournalEditorProps) {
     };
 
     const instance: Editor = new Editor({
-      extensions: journalExtensions({ placeholder: initial.placeholder ?? uiTexts.bodyPlaceholder }),
+      extensions: journalExtensions({
+        placeholder: initial.placeholder ?? uiTexts.bodyPlaceholder,
+        confirmUnlink: initial.protectTaskLinks ? (transaction, count) => setPendingUnlink({ transaction, count }) : undefined,
+      }),
       content: initial.document,
       editable: initial.editable,
       editorProps: {
@@ -240,6 +247,9 @@ export function JournalEditor(props: JournalEditorProps) {
 
   return (
     <div className="editor-shell">
+      {pendingUnlink !== null && (
+        <UnlinkConfirmDialog editor={editor} pending={pendingUnlink} close={() => setPendingUnlink(null)} />
+      )}
       {imports > 0 && (
         <div className="paste-status" role="status">
           {uiTexts.imagePasting}

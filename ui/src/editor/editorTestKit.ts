@@ -2,14 +2,18 @@
 // detached element.
 import { Editor, type JSONContent } from "@tiptap/core";
 import type { DocNode } from "../core/records";
-import { journalExtensions } from "./extensions";
+import { journalExtensions, type JournalExtensionOptions } from "./extensions";
 
-export function makeEditor(content: DocNode | string, editable = true): Editor {
+export function makeEditor(
+  content: DocNode | string,
+  editable = true,
+  options: Omit<JournalExtensionOptions, "placeholder"> = {},
+): Editor {
   const element = document.createElement("div");
   document.body.append(element);
   return new Editor({
     element,
-    extensions: journalExtensions({ placeholder: "Здесь будет ваш текст" }),
+    extensions: journalExtensions({ placeholder: "Здесь будет ваш текст", ...options }),
     content: content as JSONContent | string,
     editable,
   });

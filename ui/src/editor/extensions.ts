@@ -13,6 +13,7 @@ import { Highlight } from "./highlight";
 import { JournalStarterKit } from "./linkMark";
 import { validateLink } from "./links";
 import { TaskLink } from "./taskLink";
+import { taskLinkProtection, type ConfirmUnlink } from "./taskLinkProtection";
 import { TimestampDivider } from "./timestampDivider";
 
 /** The accessible name of a check-list item's checkbox. */
@@ -23,13 +24,17 @@ export function checklistItemLabel(item: ProseMirrorNode): string {
 
 export interface JournalExtensionOptions {
   placeholder: string;
+  /** Asked when an edit would remove linked fragments; the edit waits for the answer. */
+  confirmUnlink?: ConfirmUnlink;
 }
 
-export function journalExtensions({ placeholder }: JournalExtensionOptions): AnyExtension[] {
+export function journalExtensions({ placeholder, confirmUnlink }: JournalExtensionOptions): AnyExtension[] {
   return [
     TimestampDivider,
     ImageInteraction,
-    TaskLink,
+    confirmUnlink === undefined
+      ? TaskLink
+      : TaskLink.extend({ addProseMirrorPlugins: () => [taskLinkProtection(confirmUnlink)] }),
     BlockMovement,
     JournalStarterKit.configure({
       heading: { levels: [1, 2, 3] },

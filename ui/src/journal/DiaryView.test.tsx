@@ -273,8 +273,10 @@ describe("the open entry", () => {
     expect(get<HTMLInputElement>(app, 'input[aria-label="Дата записи"]').disabled).toBe(true);
     expect(get<HTMLInputElement>(app, 'input[aria-label="Название записи"]').disabled).toBe(true);
     expect(get(app, ".journal-prose").getAttribute("contenteditable")).toBe("false");
-    // No empty toolbar under the banner.
-    expect(app.querySelector(".editor-tools")).toBeNull();
+    // No empty toolbar under the banner: it holds the PDF button alone.
+    expect([...get(app, ".editor-tools").querySelectorAll("button")].map((element) => element.getAttribute("title"))).toEqual([
+      texts.pdfDownload,
+    ]);
     expect([...app.querySelectorAll(".journal-footer button")].map((element) => element.getAttribute("title"))).toEqual([texts.export, texts.settings]);
     const star = button(app, "Убрать из избранного");
     expect(star.classList.contains("active")).toBe(true);

@@ -159,6 +159,7 @@ function EntryDocument({ store, entry, editable, links }: EntryDocumentProps) {
           onImport={onImport}
           timestampMenu
           diaryLinks={links?.actions}
+          protectTaskLinks
           onReady={onReady}
           pdf={pdf}
         />

@@ -39,3 +39,27 @@ export async function loadAppearance(): Promise<Preferences> {
   applyTheme(confirmed.theme);
   return confirmed;
 }
+
+let themeChain: Promise<unknown> = Promise.resolve();
+
+/**
+ * Changes the theme: the changes go to the back end one after another. Each
+ * applies its theme at once, then stores it; a refused change puts the last
+ * confirmed theme back and fails with the back end's text.
+ */
+export function changeTheme(preferences: Preferences): Promise<Preferences> {
+  const step = themeChain
+    .catch(() => undefined)
+    .then(async () => {
+      applyTheme(preferences.theme);
+      try {
+        confirmed = toPreferences(await sendRequest("setAppearance", { value: preferences }));
+        return confirmed;
+      } catch (error) {
+        applyTheme(confirmed.theme);
+        throw error;
+      }
+    });
+  themeChain = step;
+  return step;
+}

@@ -104,7 +104,9 @@ export function App() {
       )}
       {/* The diary task-link controller's notice and task dialog go here, after the error toast. */}
       {shell.notice !== "" && <NoticeToast text={shell.notice} onClose={() => store.clearNotice()} />}
-      {shell.openModal === "settings" && <SettingsModal onClose={() => store.closeModal()} />}
+      {shell.openModal === "settings" && (
+        <SettingsModal actions={store.settingsActions} uiSettings={shell.uiSettings} busy={shell.busy} />
+      )}
       {shell.openModal === "restore" && (
         <RestoreModal
           busy={shell.busy}

@@ -13,6 +13,7 @@ import { Store } from "../core/store";
 import { uiTexts } from "../core/texts";
 import { DiaryStore, type DiaryHost } from "../journal/diaryStore";
 import type { JournalShell } from "../journal/journalShell";
+import type { SettingsActions } from "../settings/SettingsModal";
 import { SettingsWriter } from "../settings/settingsWriter";
 import { toUiSettings, type UiSettings } from "../settings/uiSettings";
 import { setLocking } from "./pageDom";
@@ -239,12 +240,71 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
     });
   }
 
+  /** What the settings modal asks of the shell. */
+  readonly settingsActions: SettingsActions = {
+    close: () => this.closeModal(),
+    setOpaque: (opaque) => this.saveSettingsPatch({ opaque }),
+    saveIdleLock: (minutes) => this.saveIdleLock(minutes),
+    changePassword: (password) => void this.changePassword(password),
+    makeBackup: () => void this.makeBackup(),
+    openRestore: () => this.openModal("restore"),
+  };
+
+  /** Sets a new password once everything pending is saved. */
+  changePassword(password: string): Promise<void> {
+    return this.runBusy(async () => {
+      const epoch = this.epoch;
+      await this.flushAll();
+      if (this.epoch !== epoch) {
+        return;
+      }
+      await sendRequest("changePassword", { password });
+      if (this.epoch === epoch) {
+        this.showNotice(uiTexts.passwordChanged);
+      }
+    });
+  }
+
+  /** Writes a backup archive to a file the back end asks for; a cancelled dialog shows nothing. */
+  makeBackup(): Promise<void> {
+    return this.runBusy(async () => {
+      const epoch = this.epoch;
+      await this.flushAll();
+      if (this.epoch !== epoch) {
+        return;
+      }
+      if ((await sendRequest("backup")) === true && this.epoch === epoch) {
+        this.showNotice(uiTexts.backupDone);
+      }
+    });
+  }
+
   // ---- settings ----
 
   /** Merges a change into the settings copy at once and stores the whole object; nobody waits. */
   saveSettingsPatch(patch: Partial<UiSettings>): void {
     const epoch = this.epoch;
     this.patchSettings(patch).catch((error: unknown) => this.showError(error, epoch));
+  }
+
+  /** Stores new idle-lock minutes; the copy takes them only once the back end has. */
+  async saveIdleLock(minutes: number): Promise<void> {
+    const epoch = this.epoch;
+    try {
+      const stored = await this.writeSettings(
+        () => ({ ...this.state.uiSettings, idleLockMinutes: minutes }),
+        () => {
+          if (this.epoch === epoch) {
+            this.update({ uiSettings: { ...this.state.uiSettings, idleLockMinutes: minutes } });
+          }
+        },
+      );
+      if (stored && this.epoch === epoch) {
+        this.showNotice(uiTexts.settingSaved);
+      }
+    } catch (error) {
+      this.showError(error, epoch);
+    }
   }
 
   /** The same for a caller that waits: rejects with the failure and shows nothing itself. */
