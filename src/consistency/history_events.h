@@ -4,33 +4,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "core/result.h"
 #include "db/connection.h"
-#include "json/value.h"
+#include "planner/history_rows.h"
 
 namespace odl::consistency {
 
-// One stored event.
-struct HistoryEvent {
-  std::int64_t id = 0;
-  std::string task_id;
-  std::int64_t revision = 0;
-  std::string occurred_at;
-  std::string kind;
-  std::string reason;
-  json::Value payload;
-  std::optional<std::string> operation_id;
-  std::optional<std::string> local_date;
-  std::optional<std::int32_t> utc_offset;
-  json::Value context;  // null for an event written before contexts existed
-  std::int64_t epoch_ms = 0;
-  std::optional<std::string> assignee_id;
-  std::optional<std::string> previous_assignee_id;
-};
+// One stored event, with its assignee index columns.
+using HistoryEvent = planner::TaskEvent;
 
 // The ids of every event, in history order. The schema has no index for
 // that order over all events, so it is sorted once here (only the ids and

@@ -1,12 +1,10 @@
 #include "planner/history_query.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 #include <variant>
 
 #include "core/calendar_date.h"
-#include "core/errors.h"
 #include "db/schema_steps.h"
 #include "files/id.h"
 #include "json/json.h"
@@ -87,36 +85,10 @@ Status bind_page(db::Statement& statement, const HistoryQuery& query, const Page
   return ok_status();
 }
 
-// The columns of one row as stored; payload and context still texts.
-struct StoredEvent {
-  TaskEvent event;
-  std::string payload;
-  std::optional<std::string> context;
-};
-
-Result<StoredEvent> read_event_row(const db::Statement& row) {
-  StoredEvent stored;
-  TaskEvent& e = stored.event;
-  ODL_ASSIGN_OR_RETURN(e.id, row.column_int64(0));
-  ODL_ASSIGN_OR_RETURN(e.task_id, row.column_text(1));
-  ODL_ASSIGN_OR_RETURN(e.revision, row.column_int64(2));
-  ODL_ASSIGN_OR_RETURN(e.occurred_at, row.column_text(3));
-  ODL_ASSIGN_OR_RETURN(e.kind, row.column_text(4));
-  ODL_ASSIGN_OR_RETURN(e.reason, row.column_text(5));
-  ODL_ASSIGN_OR_RETURN(stored.payload, row.column_text(6));
-  ODL_ASSIGN_OR_RETURN(e.operation_id, row.column_optional_text(7));
-  ODL_ASSIGN_OR_RETURN(e.local_date, row.column_optional_text(8));
-  ODL_ASSIGN_OR_RETURN(e.utc_offset, read_history_utc_offset(row));
-  ODL_ASSIGN_OR_RETURN(stored.context, row.column_optional_text(10));
-  ODL_ASSIGN_OR_RETURN(e.epoch_ms, row.column_int64(11));
-  return stored;
-}
-
 // Parses the payload and the context of `stored` into its event.
 Status parse_event_json(StoredEvent& stored) {
   TaskEvent& e = stored.event;
   ODL_ASSIGN_OR_RETURN(e.payload, relabel(json::parse(stored.payload), kDamagedHistoryText));
-  e.incomplete = !stored.context;
   if (stored.context) {
     ODL_ASSIGN_OR_RETURN(e.context, relabel(json::parse(*stored.context), kDamagedHistoryText));
   }
@@ -128,16 +100,6 @@ json::Value optional_value(const std::optional<std::string>& text) {
 }
 
 }  // namespace
-
-Result<std::optional<std::int32_t>> read_history_utc_offset(const db::Statement& row) {
-  if (row.column_count() < 10) return storage_error();
-  ODL_ASSIGN_OR_RETURN(const std::optional<std::int64_t> offset, row.column_optional_int64(9));
-  if (!offset) return std::optional<std::int32_t>();
-  if (*offset < std::numeric_limits<std::int32_t>::min() || *offset > std::numeric_limits<std::int32_t>::max()) {
-    return storage_error();
-  }
-  return std::optional<std::int32_t>(static_cast<std::int32_t>(*offset));
-}
 
 Result<HistoryPage> query_task_history(db::Connection& connection, const HistoryQuery& query) {
   if (query.task_id) ODL_TRY(files::validate_id(*query.task_id));
@@ -180,7 +142,7 @@ Result<HistoryPage> query_task_history(db::Connection& connection, const History
   for (;;) {
     ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kHistoryStorageText));
     if (!row) break;
-    ODL_ASSIGN_OR_RETURN(StoredEvent stored, relabel(read_event_row(statement), kHistoryStorageText));
+    ODL_ASSIGN_OR_RETURN(StoredEvent stored, relabel(read_history_row(statement, AssigneeColumns::skip), kHistoryStorageText));
     if (page.events.size() == kHistoryPageSize) {
       // This row only shows that more follow; it is not parsed.
       const TaskEvent& last = page.events.back();

@@ -16,6 +16,7 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "json/value.h"
+#include "planner/history_rows.h"
 #include "protocol/history_query.h"
 
 namespace odl::planner {
@@ -35,23 +36,6 @@ inline constexpr std::string_view kHistoryPeriodText = "Неверный пер�
 inline constexpr std::string_view kEventKindText = "Неизвестный тип события";
 inline constexpr std::string_view kDamagedHistoryText = "Повреждена история";
 
-// One stored event as answered.
-struct TaskEvent {
-  std::int64_t id = 0;
-  std::string task_id;
-  std::int64_t revision = 0;
-  std::string occurred_at;
-  std::string kind;
-  std::string reason;
-  json::Value payload;
-  std::optional<std::string> operation_id;
-  std::optional<std::string> local_date;
-  std::optional<std::int32_t> utc_offset;
-  json::Value context;      // null for rows written before contexts existed
-  bool incomplete = false;  // exactly when the stored context is NULL
-  std::int64_t epoch_ms = 0;
-};
-
 struct HistoryPage {
   std::vector<TaskEvent> events;     // ascending (epoch_ms, id)
   std::optional<HistoryCursor> next; // set when more events follow
@@ -70,10 +54,5 @@ Result<HistoryPage> query_task_history(db::Connection& connection, const History
 // "payload", "operationId", "localDate", "utcOffset", "context",
 // "incomplete", payload and context as JSON values.
 json::Value serialize_history_page(const HistoryPage& page);
-
-// Column 9 (utc_offset) of an event row: none for NULL, the value when it
-// fits in 32 bits; else (another kind of value, a row of fewer columns) the
-// database layer's error.
-Result<std::optional<std::int32_t>> read_history_utc_offset(const db::Statement& row);
 
 }  // namespace odl::planner
