@@ -8,6 +8,7 @@
 #include "core/rfc3339.h"
 #include "db/schema_steps.h"
 #include "files/id.h"
+#include "planner/assignee_list.h"
 #include "planner/assignees.h"
 
 namespace odl::consistency {
@@ -36,20 +37,6 @@ constexpr std::string_view kOrphans =
 constexpr std::string_view kEvents =
     "SELECT e.kind,e.reason,e.occurred_at,e.payload,e.revision,t.revision FROM planner_task_events e "
     "JOIN planner_tasks t ON t.id=e.task_id";
-
-Result<std::vector<planner::Assignee>> list_assignees(db::Connection& connection) {
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement rows,
-      relabel(connection.prepare("SELECT id,name,archived,revision,created_at,updated_at "
-                                     "FROM planner_assignees ORDER BY name_key,id"),
-                  kAssigneeStorageText));
-  std::vector<planner::Assignee> assignees;
-  for (;;) {
-    ODL_ASSIGN_OR_RETURN(std::optional<planner::Assignee> next, planner::read_assignee_rows(rows));
-    if (!next) return assignees;
-    assignees.push_back(std::move(*next));
-  }
-}
 
 Status check_assignee(db::Connection& connection, const planner::Assignee& assignee) {
   ODL_TRY(files::validate_id(assignee.id));
@@ -130,11 +117,10 @@ Status check_event(db::Connection& connection, const EventRow& event) {
 }  // namespace
 
 Status check_assignees(db::Connection& connection) {
-  ODL_ASSIGN_OR_RETURN(const std::vector<planner::Assignee> assignees, list_assignees(connection));
+  ODL_ASSIGN_OR_RETURN(const std::vector<planner::Assignee> assignees, planner::list_assignees(connection));
   for (const planner::Assignee& assignee : assignees) ODL_TRY(check_assignee(connection, assignee));
 
-  ODL_ASSIGN_OR_RETURN(const std::int64_t orphans, query_integer(connection, kOrphans, kAssigneeStorageText));
-  if (orphans != 0) return failure(kOrphansText);
+  ODL_TRY(expect_none(connection, kOrphans, kAssigneeStorageText, kOrphansText));
 
   ODL_ASSIGN_OR_RETURN(db::Statement rows, relabel(connection.prepare(kEvents), kAssigneeStorageText));
   for (;;) {

@@ -7,11 +7,14 @@
 
 namespace odl::consistency {
 
-Result<std::int64_t> query_integer(db::Connection& connection, std::string_view sql, std::string_view text) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), text));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), text));
-  if (!row) return failure(text);
-  return relabel(statement.column_int64(0), text);
+Status expect_none(db::Connection& connection, std::string_view sql, std::string_view storage_text,
+                   std::string_view defect_text) {
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), storage_text));
+  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), storage_text));
+  if (!row) return failure(storage_text);
+  ODL_ASSIGN_OR_RETURN(const std::int64_t count, relabel(statement.column_int64(0), storage_text));
+  if (count != 0) return failure(defect_text);
+  return ok_status();
 }
 
 Result<json::Value> parse_stored_json(std::string_view text) {

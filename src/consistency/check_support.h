@@ -13,9 +13,11 @@ namespace odl::consistency {
 
 inline Failure failure(std::string_view text) { return fail(std::string(text)); }
 
-// The integer of a query of one row and one integer column (a count, or a
-// boolean); any failure, no row included, gives `text`.
-Result<std::int64_t> query_integer(db::Connection& connection, std::string_view sql, std::string_view text);
+// Runs `sql`, a query of one row and one integer column that counts defects
+// (or answers whether there is one): `defect_text` when the integer is not
+// 0; any failure to read it, no row included, gives `storage_text`.
+Status expect_none(db::Connection& connection, std::string_view sql, std::string_view storage_text,
+                   std::string_view defect_text);
 
 // `text` as JSON the way a reader that maps keys to values sees it: the last
 // of repeated keys counts. None when it is not JSON.

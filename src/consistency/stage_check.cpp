@@ -9,6 +9,7 @@
 #include "files/id.h"
 #include "planner/draft_validation.h"
 #include "planner/planner_state.h"
+#include "planner/reads.h"
 #include "planner/stored.h"
 #include "planner/task_rows.h"
 #include "db/open_vault.h"
@@ -44,39 +45,23 @@ Status check_task(db::OpenVault& vault, const std::vector<planner::Stage>& stage
   return ok_status();
 }
 
-// The stored draft, as the planner reads it back.
-Result<std::optional<planner::Draft>> read_stored_draft(db::Connection& connection) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(connection.prepare("SELECT draft FROM planner_meta WHERE id=1"),
-                                   kPlannerStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
-  if (!row) return failure(kPlannerStorageText);
-  ODL_ASSIGN_OR_RETURN(std::optional<std::string> text,
-                       relabel(statement.column_optional_text(0), kPlannerStorageText));
-  return planner::parse_planner_draft(std::move(text));
-}
-
 }  // namespace
 
 Status check_planner_stages(db::OpenVault& vault) {
   db::Connection& connection = vault.connection;
   ODL_ASSIGN_OR_RETURN(const planner::PlannerState state, planner::read_planner_revision(connection, {}));
-  ODL_ASSIGN_OR_RETURN(
-      const std::int64_t foreign_ids,
-      query_integer(connection, "SELECT count(*) FROM planner_stages WHERE id IS NOT json_extract(payload,'$.id')",
-                    kPlannerStorageText));
-  if (foreign_ids != 0) return failure(kStageIdsText);
-  ODL_ASSIGN_OR_RETURN(
-      const std::int64_t negative,
-      query_integer(connection, "SELECT count(*) FROM planner_stages WHERE position < 0", kPlannerStorageText));
-  if (negative != 0 || state.revision < 0) return failure(kStageOrderText);
+  ODL_TRY(expect_none(connection, "SELECT count(*) FROM planner_stages WHERE id IS NOT json_extract(payload,'$.id')",
+                      kPlannerStorageText, kStageIdsText));
+  ODL_TRY(expect_none(connection, "SELECT count(*) FROM planner_stages WHERE position < 0", kPlannerStorageText,
+                      kStageOrderText));
+  if (state.revision < 0) return failure(kStageOrderText);
   for (const planner::Stage& stage : state.stages) ODL_TRY(check_stage(stage));
 
   ODL_ASSIGN_OR_RETURN(const std::vector<planner::Task> tasks,
                        planner::run_task_query(connection, planner::kAllTasksFilter, {}, "t.id"));
   for (const planner::Task& task : tasks) ODL_TRY(check_task(vault, state.stages, task.id));
 
-  ODL_ASSIGN_OR_RETURN(const std::optional<planner::Draft> draft, read_stored_draft(connection));
+  ODL_ASSIGN_OR_RETURN(const std::optional<planner::Draft> draft, planner::get_planner_draft(connection));
   if (draft) ODL_TRY(planner::validate_task_draft(vault, *draft, false));
   return ok_status();
 }

@@ -64,8 +64,7 @@ Status check_task_row(const TaskRow& row) {
 }  // namespace
 
 Status check_task_store(db::Connection& connection) {
-  ODL_ASSIGN_OR_RETURN(const std::int64_t broken, query_integer(connection, kCounts, kTaskStoreText));
-  if (broken != 0) return failure(kTaskIntegrityText);
+  ODL_TRY(expect_none(connection, kCounts, kTaskStoreText, kTaskIntegrityText));
   ODL_TRY(relabel(connection.exec(kIndexIntegrity), kTaskStoreText));
 
   ODL_ASSIGN_OR_RETURN(db::Statement rows, relabel(connection.prepare(kTaskRows), kTaskStoreText));

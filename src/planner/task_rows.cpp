@@ -48,7 +48,7 @@ Result<Task> map_task_row(const db::Statement& row) {
 
 Result<bool> task_exists(db::Connection& connection, std::string_view id) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       connection.prepare("SELECT EXISTS(SELECT 1 FROM planner_tasks WHERE id=?)"));
+                       connection.cached("SELECT EXISTS(SELECT 1 FROM planner_tasks WHERE id=?)"));
   ODL_TRY(statement.bind_text(1, id));
   ODL_ASSIGN_OR_RETURN(const bool row, statement.step());
   if (!row) return storage_error();
