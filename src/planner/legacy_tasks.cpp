@@ -153,22 +153,17 @@ Status record_migration_baselines(db::Connection& connection) {
 namespace {
 
 constexpr std::string_view kNextLegacyTask = "SELECT id,payload FROM planner_tasks WHERE id>? ORDER BY id LIMIT 1";
+// The parameters are those of bind_task_row, with the excerpt as ?11. A
+// converted task never has a start date, so ?5 is bound but not set: the
+// column keeps the NULL the upgrade gave it.
 constexpr std::string_view kConvertTask =
-    "UPDATE planner_tasks SET title=?2,stage_id=?3,position=?4,deadline=?5,archived=?6,deleted=?7,\n"
-    "    updated_at=?8,revision=?9,excerpt=?10,created_at=(SELECT occurred_at FROM planner_task_events\n"
+    "UPDATE planner_tasks SET title=?2,stage_id=?3,position=?4,deadline=?6,archived=?7,deleted=?8,\n"
+    "    updated_at=?9,revision=?10,excerpt=?11,created_at=(SELECT occurred_at FROM planner_task_events\n"
     "    WHERE task_id=?1 AND kind='created' ORDER BY id LIMIT 1) WHERE id=?1";
 
 Status bind_conversion(db::Statement& update, const Task& task, const std::string& excerpt) {
-  ODL_TRY(update.bind_text(1, task.id));
-  ODL_TRY(update.bind_text(2, task.title));
-  ODL_TRY(update.bind_optional_text(3, task.stage_id));
-  ODL_TRY(update.bind_int64(4, task.position));
-  ODL_TRY(update.bind_optional_text(5, task.deadline));
-  ODL_TRY(update.bind_int64(6, task.archived ? 1 : 0));
-  ODL_TRY(update.bind_int64(7, task.deleted ? 1 : 0));
-  ODL_TRY(update.bind_text(8, task.updated_at));
-  ODL_TRY(update.bind_int64(9, task.revision));
-  return update.bind_text(10, excerpt);
+  ODL_TRY(bind_task_row(update, task));
+  return update.bind_text(11, excerpt);
 }
 
 Status convert_legacy_task(db::Connection& connection, db::Statement& update, std::string_view row_id,

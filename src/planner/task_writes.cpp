@@ -31,19 +31,6 @@ constexpr std::string_view kUpdateSearchTitle =
 constexpr std::string_view kReplaceSearchRow =
     "INSERT OR REPLACE INTO planner_task_fts(rowid,title,text) VALUES(?,?,?)";
 
-Status bind_full_row(db::Statement& statement, const Task& task) {
-  ODL_TRY(statement.bind_text(1, task.id));
-  ODL_TRY(statement.bind_text(2, task.title));
-  ODL_TRY(statement.bind_optional_text(3, task.stage_id));
-  ODL_TRY(statement.bind_int64(4, task.position));
-  ODL_TRY(statement.bind_optional_text(5, task.start_date));
-  ODL_TRY(statement.bind_optional_text(6, task.deadline));
-  ODL_TRY(statement.bind_int64(7, task.archived ? 1 : 0));
-  ODL_TRY(statement.bind_int64(8, task.deleted ? 1 : 0));
-  ODL_TRY(statement.bind_text(9, task.updated_at));
-  return statement.bind_int64(10, task.revision);
-}
-
 Status bind_place(db::Statement& statement, const Task& task) {
   ODL_TRY(statement.bind_optional_text(1, task.stage_id));
   ODL_TRY(statement.bind_int64(2, task.position));
@@ -57,7 +44,7 @@ Status bind_place(db::Statement& statement, const Task& task) {
 Status write_full_row(db::Connection& connection, const Task& task) {
   {
     ODL_ASSIGN_OR_RETURN(db::Statement upsert, relabel(connection.prepare(kUpsertTask), kTaskStoreText));
-    ODL_TRY(relabel(bind_full_row(upsert, task), kTaskStoreText));
+    ODL_TRY(relabel(bind_task_row(upsert, task), kTaskStoreText));
     ODL_TRY(relabel(upsert.execute(), kTaskStoreText));
   }
   ODL_ASSIGN_OR_RETURN(const std::string excerpt, write_task_document(connection, task));
@@ -89,6 +76,19 @@ Status bind_fields(db::Statement& statement, const Task& task) {
 }
 
 }  // namespace
+
+Status bind_task_row(db::Statement& statement, const Task& task) {
+  ODL_TRY(statement.bind_text(1, task.id));
+  ODL_TRY(statement.bind_text(2, task.title));
+  ODL_TRY(statement.bind_optional_text(3, task.stage_id));
+  ODL_TRY(statement.bind_int64(4, task.position));
+  ODL_TRY(statement.bind_optional_text(5, task.start_date));
+  ODL_TRY(statement.bind_optional_text(6, task.deadline));
+  ODL_TRY(statement.bind_int64(7, task.archived ? 1 : 0));
+  ODL_TRY(statement.bind_int64(8, task.deleted ? 1 : 0));
+  ODL_TRY(statement.bind_text(9, task.updated_at));
+  return statement.bind_int64(10, task.revision);
+}
 
 Status check_task_period(const std::optional<std::string>& first, const std::optional<std::string>& second) {
   if (first) ODL_TRY(check_task_date(*first));

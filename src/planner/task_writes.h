@@ -30,6 +30,12 @@ Status check_task_period(const std::optional<std::string>& first, const std::opt
 // ends, then its first 140 scalar values.
 std::string task_excerpt(std::string_view plain_text);
 
+// Binds the columns of the task row to the numbered parameters ?1 to ?10 of
+// `statement`: id, title, stage_id, position, start_date, deadline,
+// archived and deleted (as 1 or 0), updated_at and revision. The database
+// layer's error passes unchanged.
+Status bind_task_row(db::Statement& statement, const Task& task);
+
 // Writes `task` after check_task_period of its dates. With its description
 // loaded: the whole row (inserted with created_at = updated_at, or updated
 // keeping created_at and the excerpt), then write_task_document and the new
