@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/utc_time.h"
+#include "db/rows.h"
 #include "db/schema_steps.h"
 #include "files/id.h"
 #include "db/open_vault.h"
@@ -30,10 +31,8 @@ Result<std::optional<std::string>> stored_name_key(db::Connection& connection, s
                        relabel(connection.prepare("SELECT name_key FROM planner_assignees WHERE id=?"),
                                    kAssigneeStorageText));
   ODL_TRY(relabel(select.bind_text(1, id), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(select.step(), kAssigneeStorageText));
-  if (!row) return std::optional<std::string>();
-  ODL_ASSIGN_OR_RETURN(std::string key, relabel(select.column_text(0), kAssigneeStorageText));
-  return std::optional<std::string>(std::move(key));
+  return db::read_next_row(select, kAssigneeStorageText,
+                           [](const db::Statement& row) { return row.column_text(0); });
 }
 
 Status apply_create(db::Connection& connection, const action::Create& create, const std::string& now) {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/text.h"
+#include "db/rows.h"
 #include "db/schema_steps.h"
 #include "files/id.h"
 
@@ -36,11 +37,8 @@ std::string utf8_of(const icu::UnicodeString& text) {
 // The `archived` flag of the first row of `statement` (bound already), or
 // nullopt when there is no row.
 Result<std::optional<bool>> first_archived_flag(db::Statement& statement) {
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kAssigneeStorageText));
-  if (!row) return std::optional<bool>();
-  ODL_ASSIGN_OR_RETURN(const std::int64_t archived,
-                       relabel(statement.column_int64(0), kAssigneeStorageText));
-  return std::optional<bool>(archived != 0);
+  return db::read_next_row(statement, kAssigneeStorageText,
+                           [](const db::Statement& row) { return db::column_flag(row, 0); });
 }
 
 }  // namespace
@@ -99,18 +97,16 @@ Status check_assignee_usable(db::Connection& connection, const std::optional<std
 }
 
 Result<std::optional<Assignee>> read_assignee_rows(db::Statement& rows) {
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(rows.step(), kAssigneeStorageText));
-  if (!row) return std::optional<Assignee>();
-  Assignee assignee;
-  ODL_ASSIGN_OR_RETURN(assignee.id, relabel(rows.column_text(0), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(assignee.name, relabel(rows.column_text(1), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t archived,
-                       relabel(rows.column_int64(2), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(assignee.revision, relabel(rows.column_int64(3), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(assignee.created_at, relabel(rows.column_text(4), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(assignee.updated_at, relabel(rows.column_text(5), kAssigneeStorageText));
-  assignee.archived = archived != 0;
-  return std::optional<Assignee>(std::move(assignee));
+  return db::read_next_row(rows, kAssigneeStorageText, [](const db::Statement& row) -> Result<Assignee> {
+    Assignee assignee;
+    ODL_ASSIGN_OR_RETURN(assignee.id, row.column_text(0));
+    ODL_ASSIGN_OR_RETURN(assignee.name, row.column_text(1));
+    ODL_ASSIGN_OR_RETURN(assignee.archived, db::column_flag(row, 2));
+    ODL_ASSIGN_OR_RETURN(assignee.revision, row.column_int64(3));
+    ODL_ASSIGN_OR_RETURN(assignee.created_at, row.column_text(4));
+    ODL_ASSIGN_OR_RETURN(assignee.updated_at, row.column_text(5));
+    return assignee;
+  });
 }
 
 json::Value serialize_assignee(const Assignee& assignee) {

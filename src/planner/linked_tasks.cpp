@@ -8,6 +8,7 @@
 
 #include "core/utc_time.h"
 #include "db/open_vault.h"
+#include "db/rows.h"
 #include "db/schema_steps.h"
 #include "files/id.h"
 #include "planner/event_derivation.h"
@@ -51,22 +52,19 @@ struct OperationRow {
 };
 
 Result<std::optional<OperationRow>> find_operation(db::Connection& connection, std::string_view operation) {
-  Result<std::optional<OperationRow>> found = [&]() -> Result<std::optional<OperationRow>> {
-    ODL_ASSIGN_OR_RETURN(db::Statement row,
-                         connection.prepare("SELECT entry_id,fragment_id,task_id,cancelled FROM task_links "
-                                            "WHERE operation_id=?"));
-    ODL_TRY(row.bind_text(1, operation));
-    ODL_ASSIGN_OR_RETURN(const bool exists, row.step());
-    if (!exists) return std::optional<OperationRow>();
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       relabel(connection.prepare("SELECT entry_id,fragment_id,task_id,cancelled FROM task_links "
+                                                  "WHERE operation_id=?"),
+                               kTaskLinkStorageText));
+  ODL_TRY(relabel(statement.bind_text(1, operation), kTaskLinkStorageText));
+  return db::read_next_row(statement, kTaskLinkStorageText, [](const db::Statement& row) -> Result<OperationRow> {
     OperationRow done;
     ODL_ASSIGN_OR_RETURN(done.entry_id, row.column_text(0));
     ODL_ASSIGN_OR_RETURN(done.fragment_id, row.column_text(1));
     ODL_ASSIGN_OR_RETURN(done.task_id, row.column_text(2));
-    ODL_ASSIGN_OR_RETURN(const std::int64_t cancelled, row.column_int64(3));
-    done.cancelled = cancelled != 0;
-    return std::optional<OperationRow>(std::move(done));
-  }();
-  return relabel(std::move(found), kTaskLinkStorageText);
+    ODL_ASSIGN_OR_RETURN(done.cancelled, db::column_flag(row, 3));
+    return done;
+  });
 }
 
 // The request adds exactly the marks of `fragment` to the stored entry and

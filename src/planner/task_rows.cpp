@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "db/rows.h"
 #include "db/schema_steps.h"
 #include "json/json.h"
 
@@ -35,14 +36,12 @@ Result<Task> map_task_row(const db::Statement& row) {
   ODL_ASSIGN_OR_RETURN(task.position, row.column_int64(3));
   ODL_ASSIGN_OR_RETURN(task.start_date, row.column_optional_text(4));
   ODL_ASSIGN_OR_RETURN(task.deadline, row.column_optional_text(5));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t archived, row.column_int64(6));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t deleted, row.column_int64(7));
+  ODL_ASSIGN_OR_RETURN(task.archived, db::column_flag(row, 6));
+  ODL_ASSIGN_OR_RETURN(task.deleted, db::column_flag(row, 7));
   ODL_ASSIGN_OR_RETURN(task.updated_at, row.column_text(8));
   ODL_ASSIGN_OR_RETURN(task.revision, row.column_int64(9));
   ODL_ASSIGN_OR_RETURN(task.excerpt, row.column_text(10));
   ODL_ASSIGN_OR_RETURN(task.assignee_id, row.column_optional_text(11));
-  task.archived = archived != 0;
-  task.deleted = deleted != 0;
   return task;
 }
 

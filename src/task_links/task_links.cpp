@@ -1,7 +1,9 @@
 #include "task_links/task_links.h"
 
-#include <utility>
+#include <optional>
+#include <string>
 
+#include "db/rows.h"
 #include "task_links/task_link_marks.h"
 
 namespace odl::task_links {
@@ -15,10 +17,9 @@ Result<bool> belongs_to_entry(db::Connection& connection, const std::string& fra
       relabel(connection.cached("SELECT entry_id FROM task_links WHERE fragment_id=? AND cancelled=0"),
                   kTaskLinkStorageText));
   ODL_TRY(relabel(statement.bind_text(1, fragment_id), kTaskLinkStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskLinkStorageText));
-  if (!row) return false;
-  ODL_ASSIGN_OR_RETURN(const std::string owner,
-                       relabel(statement.column_text(0), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(const std::optional<std::string> owner,
+                       db::read_next_row(statement, kTaskLinkStorageText,
+                                         [](const db::Statement& row) { return row.column_text(0); }));
   return owner == entry_id;
 }
 
@@ -56,15 +57,14 @@ Status refresh_task_links(db::Connection& connection, std::string_view entry_id,
 }
 
 Result<std::optional<TaskLink>> read_task_link_rows(db::Statement& rows) {
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(rows.step(), kTaskLinkStorageText));
-  if (!row) return std::optional<TaskLink>();
-  TaskLink link;
-  ODL_ASSIGN_OR_RETURN(link.fragment_id, relabel(rows.column_text(0), kTaskLinkStorageText));
-  ODL_ASSIGN_OR_RETURN(link.entry_id, relabel(rows.column_text(1), kTaskLinkStorageText));
-  ODL_ASSIGN_OR_RETURN(link.task_id, relabel(rows.column_text(2), kTaskLinkStorageText));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t active, relabel(rows.column_int64(3), kTaskLinkStorageText));
-  link.active = active != 0;
-  return std::optional<TaskLink>(std::move(link));
+  return db::read_next_row(rows, kTaskLinkStorageText, [](const db::Statement& row) -> Result<TaskLink> {
+    TaskLink link;
+    ODL_ASSIGN_OR_RETURN(link.fragment_id, row.column_text(0));
+    ODL_ASSIGN_OR_RETURN(link.entry_id, row.column_text(1));
+    ODL_ASSIGN_OR_RETURN(link.task_id, row.column_text(2));
+    ODL_ASSIGN_OR_RETURN(link.active, db::column_flag(row, 3));
+    return link;
+  });
 }
 
 }  // namespace odl::task_links
