@@ -18,6 +18,7 @@ import { TableTools } from "./TableTools";
 import type { TaskLinkActions } from "./taskLink";
 import { UnlinkConfirmDialog, type PendingUnlink } from "./UnlinkConfirmDialog";
 import { useEditable } from "./useEditable";
+import { useSelectionTaskMenu } from "./useSelectionTaskMenu";
 import { useTimestampMenu } from "./useTimestampMenu";
 
 export interface JournalEditorProps {
@@ -30,6 +31,7 @@ export interface JournalEditorProps {
   placeholder?: string;
   pdf?: PdfSource;
   timestampMenu?: boolean;
+  /** The diary's task links: draws their icons and offers the selection's task item in the context menu. */
   diaryLinks?: TaskLinkActions;
   /** Diary text: an edit that would remove a linked fragment asks first. */
   protectTaskLinks?: boolean;
@@ -89,6 +91,7 @@ export function JournalEditor(props: JournalEditorProps) {
       extensions: journalExtensions({
         placeholder: initial.placeholder ?? uiTexts.bodyPlaceholder,
         confirmUnlink: initial.protectTaskLinks ? (transaction, count) => setPendingUnlink({ transaction, count }) : undefined,
+        linkActions: () => latest.current.diaryLinks,
       }),
       content: initial.document,
       editable: initial.editable,
@@ -227,6 +230,7 @@ export function JournalEditor(props: JournalEditorProps) {
   }, [editor, links]);
 
   useTimestampMenu(editor, Boolean(props.timestampMenu) && editable);
+  useSelectionTaskMenu(editor, diaryLinks, (text) => latest.current.onError(text));
 
   // The block menu and the link form exist only while the editor is editable.
   useEffect(() => {

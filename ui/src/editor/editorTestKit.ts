@@ -3,6 +3,7 @@
 import { Editor, type JSONContent } from "@tiptap/core";
 import type { DocNode } from "../core/records";
 import { journalExtensions, type JournalExtensionOptions } from "./extensions";
+import type { LinkedFragment } from "./taskLink";
 
 export function makeEditor(
   content: DocNode | string,
@@ -33,6 +34,33 @@ export const paragraph = (text?: string): DocNode =>
   text === undefined ? { type: "paragraph" } : { type: "paragraph", content: [{ type: "text", text }] };
 
 export const doc = (...content: DocNode[]): DocNode => ({ type: "doc", content });
+
+export const plain = (text: string): DocNode => ({ type: "text", text });
+
+/** Text of a linked fragment, with other marks before the link. */
+export const linked = (text: string, fragmentId: string, marks: string[] = []): DocNode => ({
+  type: "text",
+  text,
+  marks: [...marks.map((type) => ({ type })), { type: "taskLink", attrs: { fragmentId } }],
+});
+
+// "aa LINKED bb" | "x SECOND": LINKED is 4..10 (f1), SECOND 17..23 (f2).
+export const twoLinks = doc(
+  { type: "paragraph", content: [plain("aa "), linked("LINKED", "f1"), plain(" bb")] },
+  { type: "paragraph", content: [plain("x "), linked("SECOND", "f2")] },
+);
+
+/** The link of a fragment to an open task. */
+export const linkedFragment = (fragmentId: string, extra: Partial<LinkedFragment> = {}): LinkedFragment => ({
+  fragmentId,
+  entryId: "e1",
+  taskId: `task-${fragmentId}`,
+  active: true,
+  title: "Купить молоко",
+  completed: false,
+  status: "Не выполнена",
+  ...extra,
+});
 
 /** The clipboard data of a synthetic paste or drop. */
 export class FakeDataTransfer {

@@ -12,8 +12,9 @@ import { BlockMovement } from "./blockMovement";
 import { Highlight } from "./highlight";
 import { JournalStarterKit } from "./linkMark";
 import { validateLink } from "./links";
-import { TaskLink } from "./taskLink";
-import { taskLinkProtection, type ConfirmUnlink } from "./taskLinkProtection";
+import type { TaskLinkActionsSource } from "./taskLinkDecorations";
+import { createTaskLinkMark } from "./taskLinkMark";
+import type { ConfirmUnlink } from "./taskLinkProtection";
 import { TimestampDivider } from "./timestampDivider";
 
 /** The accessible name of a check-list item's checkbox. */
@@ -26,15 +27,17 @@ export interface JournalExtensionOptions {
   placeholder: string;
   /** Asked when an edit would remove linked fragments; the edit waits for the answer. */
   confirmUnlink?: ConfirmUnlink;
+  /** The diary's link actions of the moment: linked fragments are drawn with their tasks. */
+  linkActions?: TaskLinkActionsSource;
 }
 
-export function journalExtensions({ placeholder, confirmUnlink }: JournalExtensionOptions): AnyExtension[] {
+const noLinkActions: TaskLinkActionsSource = () => undefined;
+
+export function journalExtensions({ placeholder, confirmUnlink, linkActions }: JournalExtensionOptions): AnyExtension[] {
   return [
     TimestampDivider,
     ImageInteraction,
-    confirmUnlink === undefined
-      ? TaskLink
-      : TaskLink.extend({ addProseMirrorPlugins: () => [taskLinkProtection(confirmUnlink)] }),
+    createTaskLinkMark({ actions: linkActions ?? noLinkActions, confirm: confirmUnlink }),
     BlockMovement,
     JournalStarterKit.configure({
       heading: { levels: [1, 2, 3] },

@@ -2,23 +2,11 @@
 import type { Editor } from "@tiptap/core";
 import type { Transaction } from "@tiptap/pm/state";
 import { afterEach, describe, expect, it } from "vitest";
-import type { DocNode } from "../core/records";
-import { doc, dropEditor, makeEditor } from "./editorTestKit";
+import { dropEditor, makeEditor, twoLinks } from "./editorTestKit";
 import { addTaskLinkTransaction, approveUnlink, removeTaskLinkTransaction } from "./taskLinkProtection";
 import { collapseWhitespace, fragmentRanges, fragmentsInRange, stripTaskLinksFromSlice } from "./taskLinkRanges";
 
-const linked = (text: string, fragmentId: string): DocNode => ({
-  type: "text",
-  text,
-  marks: [{ type: "taskLink", attrs: { fragmentId } }],
-});
-const plain = (text: string): DocNode => ({ type: "text", text });
-
-// "aa LINKED bb" | "x SECOND": LINKED is 4..10 (f1), SECOND 17..23 (f2).
-const content = doc(
-  { type: "paragraph", content: [plain("aa "), linked("LINKED", "f1"), plain(" bb")] },
-  { type: "paragraph", content: [plain("x "), linked("SECOND", "f2")] },
-);
+const content = twoLinks;
 
 let editor: Editor | undefined;
 let asked: { transaction: Transaction; count: number }[] = [];
@@ -46,8 +34,13 @@ describe("the fragment ranges", () => {
     expect(fragmentsInRange(target.state.doc, 10, 17)).toEqual([]);
   });
 
-  it("collapses white space of every kind", () => {
-    expect(collapseWhitespace("  купить\n\t молоко\u0085 и\u00a0хлеб ")).toBe("купить молоко и хлеб");
+  it.each([
+    ["  купить\n\t молоко\u0085 и\u00a0хлеб ", "купить молоко и хлеб"],
+    ["\u0085слово\u2028\u3000", "слово"],
+    [" \r\n\u0085 ", ""],
+    ["уже чисто", "уже чисто"],
+  ])("collapses the white space of %j", (text, collapsed) => {
+    expect(collapseWhitespace(text)).toBe(collapsed);
   });
 
   it("never copies a link", () => {

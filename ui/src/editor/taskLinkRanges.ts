@@ -12,7 +12,8 @@ export function collapseWhitespace(text: string): string {
   return text.replace(/[\s\u0085]+/gu, " ").trim();
 }
 
-function fragmentIdOf(node: ProseMirrorNode): string | null {
+/** The fragment id of a node's task-link mark, or null. */
+export function fragmentIdOf(node: ProseMirrorNode): string | null {
   const mark = node.marks.find((candidate) => candidate.type.name === taskLinkName);
   return mark === undefined ? null : String(mark.attrs.fragmentId);
 }

@@ -1,0 +1,101 @@
+// The linked fragments as the diary shows them: every linked text node names
+// its fragment, and a fragment whose task is known ends in a small button that
+// opens the task. Nothing is drawn while the editor has no link actions.
+import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
+import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { Decoration, DecorationSet } from "@tiptap/pm/view";
+import type { LinkedFragment, TaskLinkActions } from "./taskLink";
+import { fragmentIdOf, fragmentRanges } from "./taskLinkRanges";
+
+export type TaskLinkActionsSource = () => TaskLinkActions | undefined;
+
+export const openTaskLabel = "Открыть задачу";
+
+/** The icon after a linked fragment: its press keeps the selection, its click opens the task. */
+function linkIcon(link: LinkedFragment, open: (fragmentId: string) => void): HTMLButtonElement {
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = "task-link-icon";
+  button.dataset.fragment = link.fragmentId;
+  button.textContent = link.completed ? "✓" : "▣";
+  button.title = `${link.title} · ${link.status}`;
+  button.setAttribute("aria-label", `${openTaskLabel}: ${link.title}`);
+  button.addEventListener("mousedown", (event) => event.preventDefault());
+  button.addEventListener("click", (event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    open(link.fragmentId);
+  });
+  return button;
+}
+
+/** The decorations of a document for the given links; `open` is asked at click time. */
+export function taskLinkDecorations(
+  doc: ProseMirrorNode,
+  links: readonly LinkedFragment[],
+  open: (fragmentId: string) => void,
+): DecorationSet {
+  const decorations: Decoration[] = [];
+  doc.descendants((node, pos) => {
+    if (!node.isText) {
+      return true;
+    }
+    const id = fragmentIdOf(node);
+    if (id !== null) {
+      decorations.push(Decoration.inline(pos, pos + node.nodeSize, { "data-task-fragment": id }));
+    }
+    return false;
+  });
+  const byId = new Map<string, LinkedFragment>();
+  for (const link of links) {
+    if (!byId.has(link.fragmentId)) {
+      byId.set(link.fragmentId, link);
+    }
+  }
+  for (const [id, range] of fragmentRanges(doc)) {
+    const link = byId.get(id);
+    if (link === undefined) {
+      continue;
+    }
+    decorations.push(
+      Decoration.widget(range.to, () => linkIcon(link, open), {
+        side: -1,
+        marks: [],
+        // The drawn icon is kept while none of what it shows changes.
+        key: JSON.stringify([id, link.title, link.status, link.completed]),
+        stopEvent: () => true,
+      }),
+    );
+  }
+  return DecorationSet.create(doc, decorations);
+}
+
+interface DrawnLinks {
+  links: readonly LinkedFragment[] | undefined;
+  decorations: DecorationSet;
+}
+
+export const taskLinkDecorationsKey = new PluginKey<DrawnLinks>("taskLinkDecorations");
+
+/**
+ * Draws the decorations of the current links. They are rebuilt when the
+ * document changes or when a transaction finds a different links list (the
+ * editor dispatches an empty one when its links change).
+ */
+export function taskLinkDecorationPlugin(actions: TaskLinkActionsSource): Plugin<DrawnLinks> {
+  const open = (fragmentId: string) => actions()?.open(fragmentId);
+  const draw = (doc: ProseMirrorNode): DrawnLinks => {
+    const links = actions()?.links;
+    return { links, decorations: links === undefined ? DecorationSet.empty : taskLinkDecorations(doc, links, open) };
+  };
+  return new Plugin<DrawnLinks>({
+    key: taskLinkDecorationsKey,
+    state: {
+      init: (_, state) => draw(state.doc),
+      apply: (tr, drawn, _old, state) => (tr.docChanged || actions()?.links !== drawn.links ? draw(state.doc) : drawn),
+    },
+    props: {
+      decorations: (state) => taskLinkDecorationsKey.getState(state)?.decorations,
+    },
+  });
+}
