@@ -315,7 +315,10 @@ describe("the open entry", () => {
     expect(press.defaultPrevented).toBe(true);
     await click(keyboard);
     await flush();
-    expect(backend.requests().at(-1)).toMatchObject({ type: "setSettings", value: { keyboardVisible: true } });
+    // The list reload 180 ms after the view came up may have gone out meanwhile.
+    expect(backend.requests().filter((request) => request.type === "setSettings").at(-1)).toMatchObject({
+      value: { keyboardVisible: true },
+    });
     expect(button(app, texts.keyboardGuide).className).toBe("icon-button active");
 
     await click(button(app, texts.focus));

@@ -9,6 +9,7 @@ import { backupIntervalMs } from "./shellState";
 import { ShellStore } from "./shellStore";
 import { ErrorToast, NoticeToast } from "./Messages";
 import { Wordmark } from "../widgets/Wordmark";
+import { useTaskLinks } from "./useTaskLinks";
 import { Workspace } from "./Workspace";
 
 /** Listens to the back end's three events for the life of the page. */
@@ -67,6 +68,7 @@ export function App() {
   }, [store]);
   useBackendEvents(store);
   useJournalScreen(store, shell.screen === "journal");
+  const taskLinks = useTaskLinks(store, shell, diary);
 
   let screen;
   switch (shell.screen) {
@@ -79,7 +81,7 @@ export function App() {
       );
       break;
     case "journal":
-      screen = <Workspace store={store} shell={shell} diary={diary} />;
+      screen = <Workspace store={store} shell={shell} diary={diary} links={taskLinks.binding} />;
       break;
     default:
       screen = (
@@ -102,7 +104,7 @@ export function App() {
       {shell.screen === "journal" && shell.error !== "" && (
         <ErrorToast text={shell.error} onClose={() => store.clearError()} />
       )}
-      {/* The diary task-link controller's notice and task dialog go here, after the error toast. */}
+      {taskLinks.ui}
       {shell.notice !== "" && <NoticeToast text={shell.notice} onClose={() => store.clearNotice()} />}
       {shell.openModal === "settings" && (
         <SettingsModal actions={store.settingsActions} uiSettings={shell.uiSettings} busy={shell.busy} />

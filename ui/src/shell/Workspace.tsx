@@ -1,6 +1,7 @@
 import { useCallback, useState, type CSSProperties } from "react";
 import type { DiaryState } from "../journal/diaryStore";
 import { DiaryView } from "../journal/DiaryView";
+import type { DiaryLinkBinding } from "../journal/JournalMain";
 import { PlannerBoard } from "../planner/PlannerBoard";
 import { keyboardWidthOf } from "../settings/uiSettings";
 import type { PlannerHandle, ShellState } from "./shellState";
@@ -11,10 +12,12 @@ export interface WorkspaceProps {
   store: ShellStore;
   shell: ShellState;
   diary: DiaryState;
+  /** The diary task-link controller's part of the open entry. */
+  links: DiaryLinkBinding;
 }
 
 /** The journal screen's frame: the sidebar and the diary or the planner beside it. */
-export function Workspace({ store, shell, diary }: WorkspaceProps) {
+export function Workspace({ store, shell, diary, links }: WorkspaceProps) {
   // The element in the sidebar that the planner board fills with its own controls.
   const [sidebarSlot, setSidebarSlot] = useState<HTMLDivElement | null>(null);
   const plannerHandle = useCallback(
@@ -56,7 +59,7 @@ export function Workspace({ store, shell, diary }: WorkspaceProps) {
           handleRef={plannerHandle}
         />
       ) : (
-        <DiaryView store={store} shell={shell} diary={diary} />
+        <DiaryView store={store} shell={shell} diary={diary} links={links} />
       )}
     </div>
   );

@@ -1,0 +1,338 @@
+// The task links of the open diary entry: loads them with their tasks' states,
+// turns selected text into a linked task (and undoes that while the notice
+// lasts) and opens a linked task for the task dialog.
+//
+// Late answers are dropped by three counters: the shell's `epoch` (read at
+// each use, raised at every lock), the refresh counter and the open counter
+// (a newer call voids an older one's answers). One link operation runs at a
+// time, with the editor read-only while its request is in flight, so the
+// document a transaction was built on is still the editor's when the answer
+// comes.
+import type { Editor } from "@tiptap/core";
+import { TextSelection, type Selection, type SelectionBookmark, type Transaction } from "@tiptap/pm/state";
+import type { Draft, Entry, Task, TaskLink } from "../core/records";
+import { sendRequest } from "../core/request";
+import { Store } from "../core/store";
+import type { LinkedFragment } from "../editor/taskLink";
+import { addTaskLinkTransaction, removeTaskLinkTransaction } from "../editor/taskLinkProtection";
+import { fragmentRanges, type FragmentRange } from "../editor/taskLinkRanges";
+import { toSaveEntry } from "./entry";
+import { loadTaskStates, toLinkedFragment, unavailableTaskText } from "./linkedFragments";
+
+export const undoUnavailableText = "Связь уже изменилась. Отмена недоступна.";
+export const draftChangedText = "Черновик изменился";
+/** The task-created notice disappears this long after it was set. */
+export const taskNoticeMs = 10_000;
+
+/** What the controller takes from the page shell and the diary. */
+export interface TaskLinkHost {
+  /** The lock counter: read at each use. */
+  readonly epoch: number;
+  getEntry(): Entry | null;
+  flushDiary(): Promise<void>;
+  /** Adopts an entry as saved (the diary's `showEntry`). */
+  apply(entry: Entry): void;
+  /** Reloads the entry list. */
+  refresh(): Promise<void>;
+  /** Shows a failure as the page's error. */
+  error(failure: unknown): void;
+  /** Opens the link's entry and scrolls to its fragment. */
+  jump(link: TaskLink): Promise<void>;
+}
+
+/** The task opened in the dialog, with the stored draft when it is this task's. */
+export interface OpenedTask {
+  task: Task;
+  draft: Draft | null;
+  /** The overview's draft id when the task was opened. */
+  draftId: string | null;
+}
+
+export interface TaskCreatedNotice {
+  fragmentId: string;
+  task: Task;
+}
+
+export interface TaskLinkState {
+  links: readonly LinkedFragment[];
+  opened: OpenedTask | null;
+  notice: TaskCreatedNotice | null;
+  busy: boolean;
+}
+
+const initialState: TaskLinkState = { links: [], opened: null, notice: null, busy: false };
+
+/** The ranges of a selection, sorted by start. */
+function rangesOf(selection: Selection): FragmentRange[] {
+  return selection.ranges.map((range) => ({ from: range.$from.pos, to: range.$to.pos })).sort((a, b) => a.from - b.from);
+}
+
+/** The transaction's result goes out as the entry's document. */
+function entryWith(entry: Entry, tr: Transaction) {
+  return { ...toSaveEntry(entry), document: tr.doc.toJSON() as Entry["document"] };
+}
+
+export class TaskLinkController extends Store<TaskLinkState> {
+  private editor: Editor | null = null;
+  private refreshCounter = 0;
+  private openCounter = 0;
+  private operation: Promise<void> | null = null;
+  private dialogFlush: (() => Promise<void>) | null = null;
+  private noticeTimer: ReturnType<typeof setTimeout> | undefined;
+
+  constructor(private readonly host: TaskLinkHost) {
+    super(initialState);
+  }
+
+  /** Whenever the controller becomes active or inactive, or another entry is opened. */
+  activate(active: boolean): void {
+    this.refreshCounter += 1;
+    this.openCounter += 1;
+    if (active) {
+      const epoch = this.host.epoch;
+      this.refreshLinks().catch((failure: unknown) => this.fail(failure, epoch));
+      return;
+    }
+    this.editor = null;
+    this.cancelNoticeTimer();
+    this.update({ links: [], opened: null, notice: null, busy: false });
+  }
+
+  /** The open entry's editor, once it exists. */
+  readonly ready = (editor: Editor): void => {
+    this.editor = editor;
+  };
+
+  /** The task dialog's own flush while it is open, null when it goes. */
+  readonly setDialogFlush = (flush: (() => Promise<void>) | null): void => {
+    this.dialogFlush = flush;
+  };
+
+  /** Waits for the running link operation, then for the open task dialog. */
+  async flush(): Promise<void> {
+    await this.operation;
+    await this.dialogFlush?.();
+  }
+
+  /** Loads the open entry's links with their tasks' titles and states. */
+  async refreshLinks(): Promise<void> {
+    this.refreshCounter += 1;
+    const counter = this.refreshCounter;
+    const epoch = this.host.epoch;
+    const current = () => this.host.epoch === epoch && this.refreshCounter === counter;
+    const rows = await sendRequest("taskLinks");
+    if (!current()) {
+      return;
+    }
+    const entryId = this.host.getEntry()?.id;
+    const mine = rows.filter((row) => row.entryId === entryId);
+    if (mine.length === 0) {
+      this.update({ links: [] });
+      return;
+    }
+    const overview = await sendRequest("plannerOverview");
+    if (!current()) {
+      return;
+    }
+    const tasks = await loadTaskStates([...new Set(mine.map((row) => row.taskId))], current);
+    if (tasks === null) {
+      return;
+    }
+    this.update({ links: mine.map((row) => toLinkedFragment(row, tasks.get(row.taskId), overview)) });
+  }
+
+  /** Makes the text from..to a new linked task (the editor's context-menu item). */
+  readonly create = (editor: Editor, from: number, to: number): Promise<void> =>
+    this.runLinkOperation(async (current) => {
+      const selection = editor.state.selection;
+      let bookmark: SelectionBookmark = (
+        selection.from === from && selection.to === to ? selection : TextSelection.create(editor.state.doc, from, to)
+      ).getBookmark();
+      const follow = ({ transaction }: { transaction: Transaction }) => {
+        bookmark = bookmark.map(transaction.mapping);
+      };
+      editor.on("transaction", follow);
+      try {
+        await this.host.flushDiary();
+      } finally {
+        editor.off("transaction", follow);
+      }
+      const entry = this.host.getEntry();
+      if (!current() || editor.isDestroyed || entry === null || entry.deleted) {
+        return;
+      }
+      await this.whileReadOnly(editor, async () => {
+        const fragmentId = crypto.randomUUID();
+        const resolved = bookmark.resolve(editor.state.doc);
+        const tr = addTaskLinkTransaction(editor, resolved.from, resolved.to, fragmentId, rangesOf(resolved));
+        const reply = await sendRequest("createLinkedTask", {
+          entry: entryWith(entry, tr),
+          fragment: fragmentId,
+          operation: crypto.randomUUID(),
+        });
+        if (!current() || editor.isDestroyed) {
+          return;
+        }
+        editor.view.dispatch(tr.setMeta("preventUpdate", true));
+        this.host.apply(reply.entry);
+        this.setNotice({ fragmentId, task: reply.task });
+        await this.refreshLinks();
+        await this.host.refresh();
+      });
+    });
+
+  /** Takes back the task of the notice (its "Отменить"). */
+  readonly undo = (): Promise<void> =>
+    this.runLinkOperation(async (current) => {
+      await this.host.flushDiary();
+      const entry = this.host.getEntry();
+      const editor = this.editor;
+      const notice = this.state.notice;
+      if (
+        entry === null ||
+        editor === null ||
+        editor.isDestroyed ||
+        notice === null ||
+        !current() ||
+        !fragmentRanges(editor.state.doc).has(notice.fragmentId)
+      ) {
+        throw new Error(undoUnavailableText);
+      }
+      await this.whileReadOnly(editor, async () => {
+        const tr = removeTaskLinkTransaction(editor, notice.fragmentId);
+        const saved = await sendRequest("undoLinkedTask", {
+          entry: entryWith(entry, tr),
+          fragment: notice.fragmentId,
+          revision: notice.task.revision,
+        });
+        if (!current() || editor.isDestroyed) {
+          return;
+        }
+        editor.view.dispatch(tr.setMeta("preventUpdate", true));
+        this.host.apply(saved);
+        this.clearNotice();
+        await this.refreshLinks();
+        await this.host.refresh();
+      });
+    });
+
+  /** Opens the task of a linked fragment (its icon, the notice, the context menu). */
+  readonly open = (fragmentId: string): void => {
+    this.openCounter += 1;
+    const counter = this.openCounter;
+    const epoch = this.host.epoch;
+    const current = () => this.host.epoch === epoch && this.openCounter === counter;
+    const run = async () => {
+      await this.host.flushDiary();
+      const [links, overview] = await Promise.all([sendRequest("taskLinks"), sendRequest("plannerOverview")]);
+      if (this.host.epoch !== epoch) {
+        return;
+      }
+      const link = links.find((row) => row.fragmentId === fragmentId);
+      if (link === undefined) {
+        throw new Error(unavailableTaskText);
+      }
+      const [task, draft] = await Promise.all([
+        sendRequest("getPlannerTask", { id: link.taskId }),
+        overview.draftId === link.taskId ? sendRequest("getPlannerDraft") : Promise.resolve(null),
+      ]);
+      if (!current()) {
+        return;
+      }
+      if (draft !== null && draft.id !== task.id) {
+        throw new Error(draftChangedText);
+      }
+      this.update({ opened: { task, draft, draftId: overview.draftId } });
+    };
+    run().catch((failure: unknown) => {
+      if (current()) {
+        this.host.error(failure);
+      }
+    });
+  };
+
+  /** The dialog's "Открыть фрагмент в дневнике": the dialog closes and the diary shows the fragment. */
+  async openSource(link: TaskLink): Promise<void> {
+    const epoch = this.host.epoch;
+    try {
+      await this.dialogFlush?.();
+      this.update({ opened: null });
+      await this.host.jump(link);
+    } catch (failure) {
+      this.fail(failure, epoch);
+    }
+  }
+
+  /** The dialog saved or closed: it goes, and the icons show the task's new state. */
+  dialogDone(): void {
+    const epoch = this.host.epoch;
+    this.update({ opened: null });
+    this.refreshLinks().catch((failure: unknown) => this.fail(failure, epoch));
+  }
+
+  /** Runs one link operation unless one is running; its failure is shown, `busy` cleared at its end. */
+  private runLinkOperation(work: (current: () => boolean) => Promise<void>): Promise<void> {
+    if (this.operation !== null) {
+      return Promise.resolve();
+    }
+    const epoch = this.host.epoch;
+    const current = () => this.host.epoch === epoch;
+    let settle = () => {};
+    this.operation = new Promise<void>((resolve) => {
+      settle = resolve;
+    });
+    return (async () => {
+      try {
+        await work(current);
+      } catch (failure) {
+        this.fail(failure, epoch);
+      } finally {
+        if (current()) {
+          this.update({ busy: false });
+        }
+        this.operation = null;
+        settle();
+      }
+    })();
+  }
+
+  /** Sets `busy` and keeps the editor read-only (without an update) while `work` runs. */
+  private async whileReadOnly(editor: Editor, work: () => Promise<void>): Promise<void> {
+    this.update({ busy: true });
+    editor.setEditable(false, false);
+    try {
+      await work();
+    } finally {
+      if (!editor.isDestroyed) {
+        editor.setEditable(true, false);
+      }
+    }
+  }
+
+  private fail(failure: unknown, epoch: number): void {
+    if (this.host.epoch === epoch) {
+      this.host.error(failure);
+    }
+  }
+
+  private setNotice(notice: TaskCreatedNotice): void {
+    this.cancelNoticeTimer();
+    this.update({ notice });
+    this.noticeTimer = setTimeout(() => {
+      this.noticeTimer = undefined;
+      this.update({ notice: null });
+    }, taskNoticeMs);
+  }
+
+  private clearNotice(): void {
+    this.cancelNoticeTimer();
+    this.update({ notice: null });
+  }
+
+  private cancelNoticeTimer(): void {
+    if (this.noticeTimer !== undefined) {
+      clearTimeout(this.noticeTimer);
+      this.noticeTimer = undefined;
+    }
+  }
+}
