@@ -64,6 +64,14 @@ export function pageHelpers(driver) {
     // The open entry's editor: its document as JSON and its schema's HTML.
     editorJson: () => driver.executeScript('return document.querySelector(".journal-prose").editor.getJSON()'),
     editorHtml: () => driver.executeScript('return document.querySelector(".journal-prose").editor.getHTML()'),
+    // Selects from..to (the editor's positions) in the open entry's editor;
+    // answers the middle of the selection's box, in page pixels.
+    selectText: (from, to) => driver.executeScript(`
+      const editor = document.querySelector('.journal-prose').editor;
+      editor.commands.focus();
+      editor.commands.setTextSelection({ from: arguments[0], to: arguments[1] });
+      const box = window.getSelection().getRangeAt(0).getBoundingClientRect();
+      return [box.left + box.width / 2, box.top + box.height / 2];`, from, to),
   };
 }
 

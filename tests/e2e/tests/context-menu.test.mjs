@@ -3,49 +3,33 @@
 // their places. The menu is read and used through the accessibility bus, as
 // a screen reader would.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import path from 'node:path';
 import test from 'node:test';
-import { fileURLToPath } from 'node:url';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { promisify } from 'node:util';
 import { journalSession, writeEntry } from '../lib/diary.mjs';
 import { clearClipboard, clickAt, copy, press } from '../lib/input.mjs';
+import { openMenu } from '../lib/menu.mjs';
 import { toPng } from '../lib/xwd.mjs';
 
-const exec = promisify(execFile);
-const menuScript = path.join(path.dirname(fileURLToPath(import.meta.url)), '../lib/menu.py');
 // The application's accessibility bridge is on for these tests.
 delete process.env.NO_AT_BRIDGE;
-
-// The labels of the menu that shows, as [label, sensitive]; with `choose`,
-// that item is then activated.
-async function openMenu(pid, choose) {
-  const args = [menuScript, String(pid), ...(choose ? ['--choose', choose] : [])];
-  const { stdout } = await exec('/usr/bin/python3', args, { encoding: 'utf8' });
-  return JSON.parse(stdout);
-}
 
 const LEAVING = ['Back', 'Forward', 'Stop', 'Reload', 'Inspect Element', 'Open Link in New Window',
   'Download Linked File', 'Open Image in New Window', 'Save Image As', 'Download Image'];
 
-test('a right click on selected text shows the page item behind Select All, and choosing it reaches the page', async (t) => {
+test('a right click on selected text shows the page items behind Select All, and choosing it reaches the page', async (t) => {
   const session = await journalSession(t);
-  const { app, driver, ui } = session;
+  const { app, ui } = session;
   await writeEntry(session, 'Меню', 'первая строка текста');
-  const point = await driver.executeScript(`
-    const editor = document.querySelector('.journal-prose').editor;
-    editor.commands.focus();
-    editor.commands.setTextSelection({ from: 1, to: 7 });
-    const box = window.getSelection().getRangeAt(0).getBoundingClientRect();
-    return [box.left + box.width / 2, box.top + box.height / 2];`);
+  const point = await ui.selectText(1, 7);
   await clickAt(app.wid, point, 3);
   const shown = await openMenu(app.pid, 'Timestamp разделитель');
   const labels = shown.map(([label]) => label);
   const selectAll = labels.indexOf('Select All');
   assert.ok(selectAll >= 0, `no Select All in ${labels}`);
-  assert.deepEqual(shown[selectAll + 1], ['Timestamp разделитель', true]);
+  // The page's items in their order: the selection's task item, then the divider.
+  assert.deepEqual(shown.slice(selectAll + 1, selectAll + 3), [['Создать задачу', true], ['Timestamp разделитель', true]]);
   assert.ok(labels.includes('Copy'), `no Copy in ${labels}`);
   for (const leaving of LEAVING) assert.ok(!labels.includes(leaving), `${leaving} in ${labels}`);
 
