@@ -46,6 +46,7 @@ bool WorkerPool::post(Job& job) {
 void WorkerPool::linger() {
   const auto until = std::chrono::steady_clock::now() + kLinger;
   while (queued_.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();
   }
 }
 

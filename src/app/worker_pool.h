@@ -37,7 +37,10 @@ class WorkerPool {
  private:
   // A worker that has just finished a job looks out for the next one for a
   // moment before it goes to sleep: calls often come one right after the
-  // answer to another, and waking a sleeping thread costs far more.
+  // answer to another, and waking a sleeping thread costs far more. It
+  // yields its processor between looks, so that on a busy machine the
+  // threads that bring the next call (the host's reader, the page) run
+  // rather than wait behind it.
   static constexpr std::chrono::microseconds kLinger{100};
   void linger();
   void work();
