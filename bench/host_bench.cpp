@@ -6,6 +6,8 @@
 // what dispatch adds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +26,12 @@ using headless::testing::HostProcess;
 constexpr int kSaveIterations = 200;
 constexpr int kRoundTrips = 5'000;
 
+// The list request with the two-term search.
+std::string search_request() {
+  return R"({"type":"list","query":)" + json::write(json::Value(bench::kQuery)) +
+         R"(,"filter":"all","date":"","offset":0})";
+}
+
 // A host whose data folder holds a vault with `entries` filler entries,
 // unlocked through the host.
 class FilledHost {
@@ -37,7 +45,9 @@ class FilledHost {
     const std::string unlocked = host_.call(R"({"type":"unlock","credential":)" +
                                             json::write(json::Value(bench::kBenchPassword)) +
                                             R"(,"recovery":false})");
-    ok_ = unlocked == "true";
+    // The first search pays the once-per-vault check of the full-text rows
+    // before any clock starts, as in journal_bench.
+    ok_ = unlocked == "true" && host_.call(search_request()).starts_with("[");
   }
   bool ok() const { return ok_; }
 
@@ -84,8 +94,7 @@ BENCHMARK(BM_HostSave)
 void BM_HostSearch(benchmark::State& state) {
   FilledHost host(10'000);
   if (!host.ok()) return state.SkipWithError("cannot prepare the host");
-  const std::string request = R"({"type":"list","query":)" + json::write(json::Value(bench::kQuery)) +
-                              R"(,"filter":"all","date":"","offset":0})";
+  const std::string request = search_request();
   for (auto _ : state) {
     if (!host.dispatch(request)) return state.SkipWithError("a search failed");
   }
@@ -93,17 +102,28 @@ void BM_HostSearch(benchmark::State& state) {
 BENCHMARK(BM_HostSearch)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // arg 0: `status`, 1: `touch`, 2: a command the host rejects by itself.
+// Besides the mean ("Time"), the median and the 90th percentile of the
+// single round trips: on a virtual machine, a wake-up of a sleeping thread
+// or process now and then costs tens of microseconds more, and the mean of a
+// run follows how many of those it met rather than the host's own work.
 void BM_HostRoundTrip(benchmark::State& state) {
   FilledHost host(100);
   if (!host.ok()) return state.SkipWithError("cannot prepare the host");
   const int kind = static_cast<int>(state.range(0));
+  std::vector<double> micros;
+  micros.reserve(kRoundTrips);
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     bool answered = false;
     if (kind == 0) answered = host.dispatch(R"({"type":"status"})");
     if (kind == 1) answered = host.dispatch(R"({"type":"touch"})");
     if (kind == 2) answered = !host.round_trip(R"("command":"none"})");
+    micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
     if (!answered) return state.SkipWithError("an odd reply");
   }
+  std::sort(micros.begin(), micros.end());
+  state.counters["median_us"] = micros[micros.size() / 2];
+  state.counters["p90_us"] = micros[micros.size() * 9 / 10];
 }
 BENCHMARK(BM_HostRoundTrip)
     ->ArgName("status_touch_none")

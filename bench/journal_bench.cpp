@@ -34,6 +34,13 @@ constexpr int kSearchEntries = 10'000;
 constexpr std::size_t kSmallDocument = 20'000;
 constexpr std::size_t kLargeDocument = 4'100'000;
 
+// A journal learns once per open vault, on its first save or search, whether
+// the full-text rows carry their entries' rowids (BM_TextRowsCheck measures
+// that check: 80 ms at 50,000 entries). A search before the clock starts
+// pays it outside the figures, in every measured case and its baseline
+// alike, so that each leaves the vault in the same state.
+bool settle(FilledVault& bench) { return journal::list_entries(bench.vault(), bench::kQuery, "all", "", 0).ok(); }
+
 std::size_t document_bytes(const benchmark::State& state) {
   return state.range(1) != 0 ? kLargeDocument : kSmallDocument;
 }
@@ -41,12 +48,19 @@ std::size_t document_bytes(const benchmark::State& state) {
 void BM_Save(benchmark::State& state) {
   FilledVault bench(static_cast<int>(state.range(0)));
   if (!bench.ok()) return state.SkipWithError("cannot prepare the vault");
-  protocol::SaveEntry entry{files::new_uuid(), "2030-01-01", "Запись", bench::rich_document(document_bytes(state)), 0};
+  if (!settle(bench)) return state.SkipWithError("the first search failed");
+  const std::string id = files::new_uuid();
+  json::Value document = bench::rich_document(document_bytes(state));
+  std::int64_t revision = 0;
   for (auto _ : state) {
-    Result<journal::Entry> saved = journal::save_entry_transaction(bench.vault(), entry);
+    // The document is moved in and back out, as the save handler moves the
+    // decoded request's; copying it would add a tree copy the real path
+    // never makes.
+    Result<journal::Entry> saved = journal::save_entry_transaction(
+        bench.vault(), protocol::SaveEntry{id, "2030-01-01", "Запись", std::move(document), revision});
     if (!saved.ok()) return state.SkipWithError(saved.error().c_str());
-    entry.revision = saved->revision;
-    entry.document = std::move(saved->document);
+    revision = saved->revision;
+    document = std::move(saved->document);
   }
 }
 
@@ -55,6 +69,7 @@ void BM_Save(benchmark::State& state) {
 void BM_SaveBare(benchmark::State& state) {
   FilledVault bench(static_cast<int>(state.range(0)));
   if (!bench.ok()) return state.SkipWithError("cannot prepare the vault");
+  if (!settle(bench)) return state.SkipWithError("the first search failed");
   const json::Value document = bench::rich_document(document_bytes(state));
   const std::string id = files::new_uuid();
   const std::string document_text = json::write(document);
@@ -105,6 +120,7 @@ BENCHMARK(BM_SaveBare)->Apply(large_saves);
 void BM_Search(benchmark::State& state) {
   FilledVault bench(kSearchEntries);
   if (!bench.ok()) return state.SkipWithError("cannot prepare the vault");
+  if (!settle(bench)) return state.SkipWithError("the first search failed");
   std::size_t found = 0;
   for (auto _ : state) {
     Result<std::vector<journal::EntrySummary>> page =
@@ -119,6 +135,7 @@ BENCHMARK(BM_Search)->Iterations(kSearchIterations)->Unit(benchmark::kMicrosecon
 void BM_SearchBare(benchmark::State& state) {
   FilledVault bench(kSearchEntries);
   if (!bench.ok()) return state.SkipWithError("cannot prepare the vault");
+  if (!settle(bench)) return state.SkipWithError("the first search failed");
   const std::string match = *journal::build_search_query(bench::kQuery);
   BareStatement list(bench.handle(),
                      "SELECT e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at "
@@ -132,7 +149,7 @@ void BM_SearchBare(benchmark::State& state) {
     list.text(3, "");
     list.integer(4, 0);
     list.text(5, match);
-    found = list.run();
+    found = list.run_typed();  // integers as integers, as the journal reads them
   }
   state.counters["rows"] = found;
 }
