@@ -8,10 +8,14 @@
 // the statements that store the same rows (the entry upsert and its
 // full-text row) in one keyed transaction; the bare search runs the full-text
 // MATCH joined to the entries by rowid with the same filters, order and page.
-// Compare the figures as ratios (bench/README.md).
+// The measured cases also run their baseline beside them, each iteration
+// timed alone, and print the ratio (`ratio`); the baselines' own cases stay
+// for the absolute figures. Compare the figures as ratios (bench/README.md).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <utility>
 
 #include "bench_support.h"
 #include "files/id.h"
@@ -26,6 +30,7 @@ namespace {
 using namespace odl;
 using bench::BareStatement;
 using bench::FilledVault;
+using Clock = std::chrono::steady_clock;
 
 constexpr int kSaveIterations = 200;
 constexpr int kLargeSaveIterations = 10;
@@ -45,62 +50,142 @@ std::size_t document_bytes(const benchmark::State& state) {
   return state.range(1) != 0 ? kLargeDocument : kSmallDocument;
 }
 
+// The bare save: the same rows as the journal's save of `document` into
+// entry `id`, written by the bare statements in one transaction (the entry
+// upsert, then its full-text row by the entry's rowid).
+class BareSave {
+ public:
+  BareSave(sqlite3* db, std::string id, const json::Value& document)
+      : db_(db),
+        id_(std::move(id)),
+        document_text_(json::write(document)),
+        upsert_(db,
+                "INSERT INTO entries(id,date,title,document,text,created_at,updated_at,revision) "
+                "VALUES(?1,?2,?3,?4,?5,?6,?6,1) ON CONFLICT(id) DO UPDATE SET date=excluded.date,"
+                "title=excluded.title,document=excluded.document,text=excluded.text,"
+                "updated_at=excluded.updated_at,revision=entries.revision+1 RETURNING rowid"),
+        remove_(db, "DELETE FROM entry_fts WHERE rowid=?"),
+        insert_(db, "INSERT INTO entry_fts(rowid,id,title,text) VALUES(?,?,?,?)") {
+    journal::extract_document_text(document, plain_text_);
+  }
+
+  bool run() {
+    sqlite3_exec(db_, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
+    upsert_.text(1, id_);
+    upsert_.text(2, "2030-01-01");
+    upsert_.text(3, "Запись");
+    upsert_.text(4, document_text_);
+    upsert_.text(5, plain_text_);
+    upsert_.text(6, "2030-01-01T00:00:00.000Z");
+    bool written = upsert_.run() == 1;
+    remove_.integer(1, upsert_.first_integer());
+    insert_.integer(1, upsert_.first_integer());
+    insert_.text(2, id_);
+    insert_.text(3, "Запись");
+    insert_.text(4, plain_text_);
+    written = written && remove_.run() >= 0 && insert_.run() >= 0;
+    return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && written;
+  }
+
+ private:
+  sqlite3* db_;
+  std::string id_;
+  std::string document_text_;
+  std::string plain_text_;
+  BareStatement upsert_;
+  BareStatement remove_;
+  BareStatement insert_;
+};
+
+// The bare search: the full-text MATCH joined to the entries by rowid, with
+// the journal's filters, order and page, every column read as stored.
+class BareSearch {
+ public:
+  explicit BareSearch(sqlite3* db)
+      : match_(*journal::build_search_query(bench::kQuery)),
+        list_(db,
+              "SELECT e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at "
+              "FROM entries e WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3) "
+              "AND e.rowid IN (SELECT rowid FROM entry_fts WHERE entry_fts MATCH ?5)"
+              " ORDER BY e.date DESC,e.created_at DESC LIMIT 60 OFFSET ?4") {}
+
+  // The number of rows, or -1.
+  int run() {
+    list_.integer(1, 0);
+    list_.integer(2, 0);
+    list_.text(3, "");
+    list_.integer(4, 0);
+    list_.text(5, match_);
+    return list_.run_typed();
+  }
+
+ private:
+  std::string match_;
+  BareStatement list_;
+};
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Sets the counters of a measured case whose iterations also ran the bare
+// work, each timed alone: the bare work's mean (`bare_ms` or `bare_us`, in
+// the case's unit) and `ratio`, the case over the bare work. Timed side by
+// side, both meet the same load of the machine, which moves the figures of
+// separate cases by a third from one run to the next.
+void set_ratio(benchmark::State& state, double measured, double bare) {
+  const double mean = bare / static_cast<double>(state.iterations());
+  if (mean >= 1e-3) {
+    state.counters["bare_ms"] = mean * 1e3;
+  } else {
+    state.counters["bare_us"] = mean * 1e6;
+  }
+  state.counters["ratio"] = measured / bare;
+}
+
+// The journal's save of one entry again and again; each iteration also runs
+// the bare save of the same document, in a second fresh vault of the same
+// size (so neither save finds the other's rows).
 void BM_Save(benchmark::State& state) {
-  FilledVault bench(static_cast<int>(state.range(0)));
-  if (!bench.ok()) return state.SkipWithError("cannot prepare the vault");
-  if (!settle(bench)) return state.SkipWithError("the first search failed");
+  const int entries = static_cast<int>(state.range(0));
+  FilledVault bench(entries);
+  FilledVault bare_vault(entries);
+  if (!bench.ok() || !bare_vault.ok()) return state.SkipWithError("cannot prepare the vaults");
+  if (!settle(bench) || !settle(bare_vault)) return state.SkipWithError("the first search failed");
   const std::string id = files::new_uuid();
   json::Value document = bench::rich_document(document_bytes(state));
+  BareSave bare(bare_vault.handle(), id, document);
   std::int64_t revision = 0;
+  double measured = 0, bare_time = 0;
   for (auto _ : state) {
     // The document is moved in and back out, as the save handler moves the
     // decoded request's; copying it would add a tree copy the real path
     // never makes.
+    const Clock::time_point start = Clock::now();
     Result<journal::Entry> saved = journal::save_entry_transaction(
         bench.vault(), protocol::SaveEntry{id, "2030-01-01", "Запись", std::move(document), revision});
+    const double took = seconds_since(start);
     if (!saved.ok()) return state.SkipWithError(saved.error().c_str());
     revision = saved->revision;
     document = std::move(saved->document);
+    state.SetIterationTime(took);
+    measured += took;
+
+    const Clock::time_point bare_start = Clock::now();
+    if (!bare.run()) return state.SkipWithError("the bare save failed");
+    bare_time += seconds_since(bare_start);
   }
+  set_ratio(state, measured, bare_time);
 }
 
-// The same rows written by the bare statements in one transaction: the entry
-// upsert, then its full-text row by the entry's rowid.
+// The bare save alone, in a fresh vault of its own.
 void BM_SaveBare(benchmark::State& state) {
   FilledVault bench(static_cast<int>(state.range(0)));
   if (!bench.ok()) return state.SkipWithError("cannot prepare the vault");
   if (!settle(bench)) return state.SkipWithError("the first search failed");
-  const json::Value document = bench::rich_document(document_bytes(state));
-  const std::string id = files::new_uuid();
-  const std::string document_text = json::write(document);
-  std::string plain_text;
-  journal::extract_document_text(document, plain_text);
-  sqlite3* db = bench.handle();
-  BareStatement upsert(db,
-                       "INSERT INTO entries(id,date,title,document,text,created_at,updated_at,revision) "
-                       "VALUES(?1,?2,?3,?4,?5,?6,?6,1) ON CONFLICT(id) DO UPDATE SET date=excluded.date,"
-                       "title=excluded.title,document=excluded.document,text=excluded.text,"
-                       "updated_at=excluded.updated_at,revision=entries.revision+1 RETURNING rowid");
-  BareStatement remove(db, "DELETE FROM entry_fts WHERE rowid=?");
-  BareStatement insert(db, "INSERT INTO entry_fts(rowid,id,title,text) VALUES(?,?,?,?)");
+  BareSave bare(bench.handle(), files::new_uuid(), bench::rich_document(document_bytes(state)));
   for (auto _ : state) {
-    sqlite3_exec(db, "BEGIN DEFERRED", nullptr, nullptr, nullptr);
-    upsert.text(1, id);
-    upsert.text(2, "2030-01-01");
-    upsert.text(3, "Запись");
-    upsert.text(4, document_text);
-    upsert.text(5, plain_text);
-    upsert.text(6, "2030-01-01T00:00:00.000Z");
-    bool written = upsert.run() == 1;
-    remove.integer(1, upsert.first_integer());
-    insert.integer(1, upsert.first_integer());
-    insert.text(2, id);
-    insert.text(3, "Запись");
-    insert.text(4, plain_text);
-    written = written && remove.run() >= 0 && insert.run() >= 0;
-    if (!written || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-      return state.SkipWithError("the bare save failed");
-    }
+    if (!bare.run()) return state.SkipWithError("the bare save failed");
   }
 }
 
@@ -112,45 +197,49 @@ void small_saves(benchmark::internal::Benchmark* b) {
 void large_saves(benchmark::internal::Benchmark* b) {
   b->ArgNames({"entries", "large"})->Args({100, 1})->Iterations(kLargeSaveIterations)->Unit(benchmark::kMillisecond);
 }
-BENCHMARK(BM_Save)->Apply(small_saves);
+BENCHMARK(BM_Save)->Apply(small_saves)->UseManualTime();
 BENCHMARK(BM_SaveBare)->Apply(small_saves);
-BENCHMARK(BM_Save)->Apply(large_saves);
+BENCHMARK(BM_Save)->Apply(large_saves)->UseManualTime();
 BENCHMARK(BM_SaveBare)->Apply(large_saves);
 
+// One page of `list` with the two-term search; each iteration also runs the
+// bare search on the same vault.
 void BM_Search(benchmark::State& state) {
   FilledVault bench(kSearchEntries);
   if (!bench.ok()) return state.SkipWithError("cannot prepare the vault");
   if (!settle(bench)) return state.SkipWithError("the first search failed");
+  BareSearch bare(bench.handle());
   std::size_t found = 0;
+  int bare_found = 0;
+  double measured = 0, bare_time = 0;
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     Result<std::vector<journal::EntrySummary>> page =
         journal::list_entries(bench.vault(), bench::kQuery, "all", "", 0);
+    const double took = seconds_since(start);
     if (!page.ok()) return state.SkipWithError(page.error().c_str());
     found = page->size();
-  }
-  state.counters["rows"] = static_cast<double>(found);
-}
-BENCHMARK(BM_Search)->Iterations(kSearchIterations)->Unit(benchmark::kMicrosecond);
+    state.SetIterationTime(took);
+    measured += took;
 
+    const Clock::time_point bare_start = Clock::now();
+    bare_found = bare.run();
+    bare_time += seconds_since(bare_start);
+  }
+  if (bare_found != static_cast<int>(found)) return state.SkipWithError("the bare search read other rows");
+  state.counters["rows"] = static_cast<double>(found);
+  set_ratio(state, measured, bare_time);
+}
+BENCHMARK(BM_Search)->Iterations(kSearchIterations)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The bare search alone, in a fresh vault of its own.
 void BM_SearchBare(benchmark::State& state) {
   FilledVault bench(kSearchEntries);
   if (!bench.ok()) return state.SkipWithError("cannot prepare the vault");
   if (!settle(bench)) return state.SkipWithError("the first search failed");
-  const std::string match = *journal::build_search_query(bench::kQuery);
-  BareStatement list(bench.handle(),
-                     "SELECT e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at "
-                     "FROM entries e WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3) "
-                     "AND e.rowid IN (SELECT rowid FROM entry_fts WHERE entry_fts MATCH ?5)"
-                     " ORDER BY e.date DESC,e.created_at DESC LIMIT 60 OFFSET ?4");
+  BareSearch bare(bench.handle());
   int found = 0;
-  for (auto _ : state) {
-    list.integer(1, 0);
-    list.integer(2, 0);
-    list.text(3, "");
-    list.integer(4, 0);
-    list.text(5, match);
-    found = list.run_typed();  // integers as integers, as the journal reads them
-  }
+  for (auto _ : state) found = bare.run();
   state.counters["rows"] = found;
 }
 BENCHMARK(BM_SearchBare)->Iterations(kSearchIterations)->Unit(benchmark::kMicrosecond);
