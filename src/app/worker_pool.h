@@ -40,8 +40,10 @@ class WorkerPool {
   // answer to another, and waking a sleeping thread costs far more. It
   // yields its processor between looks, so that on a busy machine the
   // threads that bring the next call (the host's reader, the page) run
-  // rather than wait behind it.
-  static constexpr std::chrono::microseconds kLinger{100};
+  // rather than wait behind it. A wake-up costs up to 100-150 us on a
+  // virtual machine, and a call through the headless host's pipes comes back
+  // about 100 us after the answer: a shorter look missed many of them.
+  static constexpr std::chrono::microseconds kLinger{250};
   void linger();
   void work();
 
