@@ -11,13 +11,32 @@ export function isoLocalDate(date: Date = new Date()): string {
 }
 
 /**
- * A "YYYY-MM-DD" date as "31 декабря". The date is read as local noon, so the
- * label names the same calendar day in every time zone. The formatter is made
- * per call: one kept from an earlier call would keep the zone it was made in.
+ * A formatter of calendar dates for `formatCalendarDate`, made once and kept:
+ * it reads its dates in UTC, so it names the same day whatever zone the
+ * system is in when it was made or is in later.
  */
+export function calendarDateFormat(options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
+  return new Intl.DateTimeFormat("ru-RU", { ...options, timeZone: "UTC" });
+}
+
+/**
+ * A "YYYY-MM-DD" date through a formatter of `calendarDateFormat`: the date
+ * is read as noon UTC of that day, so the label names that calendar day in
+ * every time zone. A date that does not parse reads "Invalid Date".
+ *
+ * The formatters are kept rather than made per call (as `toLocaleDateString`
+ * with options does): each one holds native memory that the script engine's
+ * collector does not count, and scrolling the entry list of a long journal
+ * piled up about a hundred megabytes of them per pass.
+ */
+export function formatCalendarDate(format: Intl.DateTimeFormat, isoDate: string): string {
+  const noon = new Date(`${isoDate}T12:00:00Z`);
+  return Number.isNaN(noon.getTime()) ? String(noon) : format.format(noon);
+}
+
+const dayAndMonth = calendarDateFormat({ day: "numeric", month: "long" });
+
+/** A "YYYY-MM-DD" date as "31 декабря". */
 export function shortDateLabel(isoDate: string): string {
-  return new Date(`${isoDate}T12:00:00`).toLocaleDateString("ru-RU", {
-    day: "numeric",
-    month: "long",
-  });
+  return formatCalendarDate(dayAndMonth, isoDate);
 }

@@ -1,15 +1,14 @@
-// How the journal names dates. A "YYYY-MM-DD" date is read as local noon of
-// that day, so every label names the same calendar day in every time zone.
-import { isoLocalDate, shortDateLabel } from "../core/dates";
+// How the journal names dates. Every label names the calendar day of its
+// "YYYY-MM-DD" date in every time zone (core/dates.ts).
+import { calendarDateFormat, formatCalendarDate, isoLocalDate, shortDateLabel } from "../core/dates";
 import { uiTexts } from "../core/texts";
 
-function atLocalNoon(isoDate: string): Date {
-  return new Date(`${isoDate}T12:00:00`);
-}
+const monthAndYear = calendarDateFormat({ month: "long", year: "numeric" });
+const weekday = calendarDateFormat({ weekday: "long" });
 
 /** The month header of the entry list: "май 2024 г.". */
 export function monthLabel(isoDate: string): string {
-  return atLocalNoon(isoDate).toLocaleDateString("ru-RU", { month: "long", year: "numeric" });
+  return formatCalendarDate(monthAndYear, isoDate);
 }
 
 /** The date of a list row: "Сегодня" for today's local date, else "1 мая". */
@@ -19,5 +18,5 @@ export function rowDateLabel(isoDate: string, today: string = isoLocalDate()): s
 
 /** The weekday of an entry's date: "среда". */
 export function weekdayLabel(isoDate: string): string {
-  return atLocalNoon(isoDate).toLocaleDateString("ru-RU", { weekday: "long" });
+  return formatCalendarDate(weekday, isoDate);
 }
