@@ -33,5 +33,8 @@ export default defineConfig({
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}", "tests/**/*.test.ts"],
     restoreMocks: true,
+    // A guard against a hang, not a measure: the whole-page tests take a
+    // second or two, and several times that on a machine busy with builds.
+    testTimeout: 20_000,
   },
 });

@@ -130,6 +130,14 @@ describe("layout", () => {
     expect(changes).toEqual([]);
   });
 
+  it("keeps a read-only prop when the instance is switched to editable directly", async () => {
+    await mount({ editable: false });
+    act(() => editor.setEditable(true, false));
+    await flush();
+    expect(editor.isEditable).toBe(false);
+    expect(changes).toEqual([]);
+  });
+
   it("takes the document only at creation", async () => {
     await mount();
     await rerender({ document: doc(paragraph("Другой текст")), editable: true, onChange: () => {}, onError: () => {} });

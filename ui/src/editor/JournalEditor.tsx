@@ -201,14 +201,17 @@ export function JournalEditor(props: JournalEditorProps) {
 
   const { diaryLinks, onReady } = props;
 
+  // The instance's own state: the task-link operations switch it directly.
+  const editable = useEditable(editor);
+
+  // The prop holds whenever either changes: an operation that made the
+  // instance editable again at its end does not outlast a read-only prop
+  // (an entry moved to the trash meanwhile).
   useEffect(() => {
     if (editor && !editor.isDestroyed && editor.isEditable !== props.editable) {
       editor.setEditable(props.editable, false);
     }
-  }, [editor, props.editable]);
-
-  // The instance's own state: the task-link operations switch it directly.
-  const editable = useEditable(editor);
+  }, [editor, props.editable, editable]);
 
   useEffect(() => {
     if (editor) {
