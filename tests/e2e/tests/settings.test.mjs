@@ -28,7 +28,16 @@ test('the settings modal changes the theme, the idle lock and the password, make
 
   await choose(driver, '.appearance-setting select', 'light');
   await ui.waitUntil('the light theme', async () =>
-    (await driver.executeScript('return document.documentElement.dataset.theme')) === 'light');
+    (await driver.executeScript('return document.documentElement.dataset.theme')) === 'light')
+    .catch(async (error) => {
+      // Seen once in a full run and never alone: say what the row showed.
+      const row = await driver.executeScript(`
+        const row = document.querySelector('.appearance-setting');
+        const select = row?.querySelector('select');
+        return JSON.stringify({ text: row?.textContent, value: select?.value, disabled: select?.disabled,
+          theme: document.documentElement.dataset.theme, modals: document.querySelectorAll('.modal').length });`);
+      throw new Error(`${error.message}; the theme row: ${row}`);
+    });
   assert.deepEqual(await dispatch(app, { type: 'appearance' }), { theme: 'light' });
 
   await choose(driver, '.idle-lock-settings select', '5');
