@@ -8,7 +8,7 @@
 // time, with the editor read-only while its request is in flight, so the
 // document a transaction was built on is still the editor's when the answer
 // comes.
-import type { Editor } from "@tiptap/core";
+import type { Editor, EditorEvents } from "@tiptap/core";
 import { TextSelection, type Selection, type SelectionBookmark, type Transaction } from "@tiptap/pm/state";
 import type { Draft, Entry, Task, TaskLink } from "../core/records";
 import { sendRequest } from "../core/request";
@@ -148,8 +148,10 @@ export class TaskLinkController extends Store<TaskLinkState> {
       let bookmark: SelectionBookmark = (
         selection.from === from && selection.to === to ? selection : TextSelection.create(editor.state.doc, from, to)
       ).getBookmark();
-      const follow = ({ transaction }: { transaction: Transaction }) => {
-        bookmark = bookmark.map(transaction.mapping);
+      const follow = ({ transaction, appendedTransactions }: EditorEvents["transaction"]) => {
+        for (const applied of [transaction, ...appendedTransactions]) {
+          bookmark = bookmark.map(applied.mapping);
+        }
       };
       editor.on("transaction", follow);
       try {
