@@ -21,10 +21,17 @@ def application(pid):
     return None
 
 
-def showing_menu(node, depth=0):
+# The menu is a window of the application's own process. The page's tree
+# (behind the web view) is served by WebKit's web process and is never read:
+# once a client has read it while the page holds a picture, WebKitGTK's web
+# process aborts at the page's next change. A node's process is asked of the
+# bus, not of the node's owner.
+def showing_menu(node, pid, depth=0):
     if node is None or depth > 12:
         return None
     try:
+        if node.get_process_id() != pid:
+            return None
         role = node.get_role()
         states = node.get_state_set()
     except Exception:
@@ -32,7 +39,7 @@ def showing_menu(node, depth=0):
     if role == Atspi.Role.MENU and states.contains(Atspi.StateType.SHOWING):
         return node
     for i in range(node.get_child_count()):
-        found = showing_menu(node.get_child_at_index(i), depth + 1)
+        found = showing_menu(node.get_child_at_index(i), pid, depth + 1)
         if found is not None:
             return found
     return None
@@ -55,7 +62,7 @@ def main():
     menu = None
     for _ in range(100):
         app = application(pid)
-        menu = showing_menu(app)
+        menu = showing_menu(app, pid)
         if menu is not None and menu.get_child_count() > 0:
             break
         time.sleep(0.1)

@@ -37,12 +37,7 @@ test('a right click on selected text shows the page items behind Select All, and
     (await ui.editorJson()).content.some((node) => node.type === 'timestampDivider'));
 });
 
-// With the accessibility bridge on, WebKitGTK's web process now and then
-// dies after a menu over a picture has been used through the bus (WebDriver:
-// "page crash or hang"), and a new session may then not start at all. Until
-// that is understood the check runs only when asked for (ODL_E2E_PICTURE_MENU=1),
-// and with a time limit.
-async function pictureMenu(t) {
+test('a picture\'s menu has no entry that opens, saves or downloads it, and the page item comes last', async (t) => {
   const session = await journalSession(t);
   const { app, driver, ui } = session;
   const folder = mkdtempSync(path.join(tmpdir(), 'odl-e2e-menu-'));
@@ -68,7 +63,4 @@ async function pictureMenu(t) {
   assert.deepEqual(shown.at(-1), ['Timestamp разделитель', true]);
   await ui.waitUntil('the divider behind the picture', async () =>
     (await ui.editorJson()).content.map((node) => node.type).join() === 'paragraph,image,timestampDivider,paragraph');
-}
-
-test('a picture\'s menu has no entry that opens, saves or downloads it, and the page item comes last',
-  { skip: process.env.ODL_E2E_PICTURE_MENU !== '1', timeout: 120000 }, pictureMenu);
+});
