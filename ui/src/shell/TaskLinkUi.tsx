@@ -2,6 +2,8 @@
 // opened linked task and the notice of a task just made from diary text.
 import { useMemo } from "react";
 import type { Entry } from "../core/records";
+import { uiTexts } from "../core/texts";
+import { openTaskLabel } from "../editor/taskLinkDecorations";
 import type { OpenedTask, TaskLinkController, TaskLinkState } from "../journal/taskLinkController";
 import { TaskDialog } from "../planner/TaskDialog";
 import { toTaskDraft } from "../planner/taskDraft";
@@ -51,10 +53,10 @@ export function TaskLinkUi({ controller, state, active, entry }: TaskLinkUiProps
         <div className="notice task-created-notice" role="status">
           <span>Задача создана</span>
           <button type="button" disabled={busy} onClick={() => controller.open(notice.fragmentId)}>
-            Открыть задачу
+            {openTaskLabel}
           </button>
           <button type="button" disabled={busy || !undoable} onClick={() => void controller.undo()}>
-            Отменить
+            {uiTexts.undo}
           </button>
         </div>
       )}
