@@ -202,11 +202,16 @@ class Xclip {
   bool serving_ = false;
 };
 
-std::optional<ClipboardFiles> read_clipboard(
-    std::chrono::milliseconds timeout = kClipboardTimeout) {
+// Under the address sanitizer's strict string checks a process's first
+// clipboard read takes close to the two seconds the application waits for an
+// owner (about 60 ms without them); the reads below wait longer, and only the
+// busy check keeps a short wait.
+constexpr std::chrono::milliseconds kPatient = 20s;
+
+std::optional<ClipboardFiles> read_clipboard(std::chrono::milliseconds timeout = kPatient) {
   std::optional<ClipboardFiles> answer;
   read_clipboard_files([&](ClipboardFiles files) { answer = std::move(files); }, timeout);
-  run_until([&] { return answer.has_value(); });
+  run_until([&] { return answer.has_value(); }, timeout + 1s);
   return answer;
 }
 
@@ -272,8 +277,8 @@ TEST(GtkClipboard, AnOwnerThatNeverAnswersIsBusy) {
 
 std::optional<ClipboardImage> read_image() {
   std::optional<ClipboardImage> answer;
-  read_clipboard_image([&](ClipboardImage image) { answer = std::move(image); });
-  run_until([&] { return answer.has_value(); });
+  read_clipboard_image([&](ClipboardImage image) { answer = std::move(image); }, kPatient);
+  run_until([&] { return answer.has_value(); }, kPatient + 1s);
   return answer;
 }
 
