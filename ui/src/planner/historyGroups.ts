@@ -1,6 +1,7 @@
 // The task history as the history panel shows it: creations and moves grouped
 // by the local day they happened on and, within a day, by the stage the task
 // arrived in; times read at each event's own UTC offset.
+import { calendarDateFormat, formatCalendarDate } from "../core/dates";
 import type { TaskEvent } from "../core/records";
 
 export interface StageSnapshot {
@@ -67,11 +68,11 @@ export function offsetLabel(offset: number | null): string {
   return `UTC${seconds >= 0 ? "+" : "\u2212"}${pad(Math.floor(absolute / 3600))}:${pad(Math.floor((absolute % 3600) / 60))}`;
 }
 
-const longDate = new Intl.DateTimeFormat("ru-RU", { day: "numeric", month: "long", year: "numeric", timeZone: "UTC" });
+const longDate = calendarDateFormat({ day: "numeric", month: "long", year: "numeric" });
 
 /** The date in words, taken at noon UTC so the day never shifts. */
 export function longDateLabel(isoDate: string): string {
-  return longDate.format(new Date(`${isoDate}T12:00:00Z`));
+  return formatCalendarDate(longDate, isoDate);
 }
 
 /** Appends a page and keeps one event per id: the place of its first occurrence, the record that came last. */

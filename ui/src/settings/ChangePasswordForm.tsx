@@ -1,8 +1,7 @@
 import { useState, type FormEvent } from "react";
 import { uiTexts } from "../core/texts";
+import { minimumPasswordLength } from "../screens/CreateOrUnlockForm";
 import { PasswordField } from "../screens/PasswordField";
-
-const minLength = 10;
 
 export interface ChangePasswordFormProps {
   busy: boolean;
@@ -13,7 +12,7 @@ export interface ChangePasswordFormProps {
 export function ChangePasswordForm({ busy, onSubmit }: ChangePasswordFormProps) {
   const [password, setPassword] = useState("");
   const [again, setAgain] = useState("");
-  const ready = password.length >= minLength && password === again;
+  const ready = password.length >= minimumPasswordLength && password === again;
 
   const submit = (event: FormEvent) => {
     event.preventDefault();
@@ -33,7 +32,7 @@ export function ChangePasswordForm({ busy, onSubmit }: ChangePasswordFormProps) 
         value={password}
         onChange={setPassword}
         autoComplete="new-password"
-        minLength={minLength}
+        minLength={minimumPasswordLength}
       />
       <PasswordField label={uiTexts.passwordAgain} value={again} onChange={setAgain} autoComplete="new-password" />
       <button type="submit" className="secondary" disabled={busy || !ready}>

@@ -10,6 +10,11 @@ function isChoice(minutes: number): boolean {
   return (idleLockOptions as readonly number[]).includes(minutes);
 }
 
+/** What the minutes field starts with: the stored minutes, 30 for never. */
+function fieldText(minutes: number): string {
+  return String(minutes === 0 ? 30 : minutes);
+}
+
 export interface IdleLockSettingProps {
   /** The stored minutes. */
   minutes: number;
@@ -18,7 +23,7 @@ export interface IdleLockSettingProps {
 
 export function IdleLockSetting({ minutes, onSave }: IdleLockSettingProps) {
   const [customMode, setCustomMode] = useState(() => !isChoice(minutes));
-  const [field, setField] = useState(() => String(minutes === 0 ? 30 : minutes));
+  const [field, setField] = useState(() => fieldText(minutes));
   const [chosen, setChosen] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
 
@@ -35,7 +40,7 @@ export function IdleLockSetting({ minutes, onSave }: IdleLockSettingProps) {
   const choose = (value: string) => {
     if (value === custom) {
       setCustomMode(true);
-      setField(String(minutes === 0 ? 30 : minutes));
+      setField(fieldText(minutes));
       return;
     }
     setCustomMode(false);

@@ -223,14 +223,20 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
     });
   }
 
-  /** Restores a backup archive; the back end asks for the file after the secret was typed. */
-  restoreBackup(credential: string, recovery: boolean): Promise<void> {
+  /** `runBusy` of `action` once everything pending is saved; nothing when a lock came meanwhile. */
+  private runBusyAfterFlush(action: (epoch: number) => Promise<void>): Promise<void> {
     return this.runBusy(async () => {
       const epoch = this.epoch;
       await this.flushAll();
-      if (this.epoch !== epoch) {
-        return;
+      if (this.epoch === epoch) {
+        await action(epoch);
       }
+    });
+  }
+
+  /** Restores a backup archive; the back end asks for the file after the secret was typed. */
+  restoreBackup(credential: string, recovery: boolean): Promise<void> {
+    return this.runBusyAfterFlush(async () => {
       const answer = await sendRequest("restore", { credential, recovery });
       if (answer === true) {
         // The back end has locked; whatever its event did, the notice comes last.
@@ -252,12 +258,7 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   /** Sets a new password once everything pending is saved. */
   changePassword(password: string): Promise<void> {
-    return this.runBusy(async () => {
-      const epoch = this.epoch;
-      await this.flushAll();
-      if (this.epoch !== epoch) {
-        return;
-      }
+    return this.runBusyAfterFlush(async (epoch) => {
       await sendRequest("changePassword", { password });
       if (this.epoch === epoch) {
         this.showNotice(uiTexts.passwordChanged);
@@ -267,12 +268,7 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   /** Writes a backup archive to a file the back end asks for; a cancelled dialog shows nothing. */
   makeBackup(): Promise<void> {
-    return this.runBusy(async () => {
-      const epoch = this.epoch;
-      await this.flushAll();
-      if (this.epoch !== epoch) {
-        return;
-      }
+    return this.runBusyAfterFlush(async (epoch) => {
       if ((await sendRequest("backup")) === true && this.epoch === epoch) {
         this.showNotice(uiTexts.backupDone);
       }

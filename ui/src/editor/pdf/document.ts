@@ -1,6 +1,7 @@
 // The print form of a document: the check that refuses what the printed
 // article cannot show, and the rendering of each node and mark as plain HTML.
 import type { DocNode } from "../../core/records";
+import { dottedDate, isIsoDate } from "../dates";
 import { isHighlightColor } from "../highlight";
 
 export const pdfNodeTypes: ReadonlySet<string> = new Set([
@@ -39,15 +40,6 @@ export const pdfMarkTypes: ReadonlySet<string> = new Set([
 
 const maxDepth = 100;
 
-/** Whether `text` is YYYY-MM-DD naming a real calendar date. */
-function isCalendarDate(text: string): boolean {
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(text)) {
-    return false;
-  }
-  const moment = new Date(`${text}T12:00:00Z`);
-  return !Number.isNaN(moment.getTime()) && moment.toISOString().slice(0, 10) === text;
-}
-
 function textAttr(node: DocNode, key: string): string {
   const value = node.attrs?.[key];
   return value === undefined || value === null ? "" : String(value);
@@ -58,7 +50,7 @@ export function validatePdfDocument(node: DocNode, depth = 0): void {
   if (depth > maxDepth || typeof node?.type !== "string" || !pdfNodeTypes.has(node.type)) {
     throw new Error("PDF: неподдерживаемый элемент документа");
   }
-  if (node.type === "timestampDivider" && !isCalendarDate(textAttr(node, "date"))) {
+  if (node.type === "timestampDivider" && !isIsoDate(textAttr(node, "date"))) {
     throw new Error("PDF: неверная дата разделителя");
   }
   if ((node.type === "image" || node.type === "attachment") && textAttr(node, "attachmentId") === "") {
@@ -72,12 +64,6 @@ export function validatePdfDocument(node: DocNode, depth = 0): void {
   for (const child of node.content ?? []) {
     validatePdfDocument(child, depth + 1);
   }
-}
-
-/** DD.MM.YYYY of a YYYY-MM-DD date. */
-export function pdfDateLabel(isoDate: string): string {
-  const [year, month, day] = isoDate.split("-");
-  return `${day}.${month}.${year}`;
 }
 
 /** An address the printed link may keep: a web or mail address without control characters. */
@@ -159,7 +145,7 @@ function renderDivider(node: DocNode): HTMLElement {
   const time = document.createElement("time");
   const date = textAttr(node, "date");
   time.dateTime = date;
-  time.textContent = pdfDateLabel(date);
+  time.textContent = dottedDate(date);
   divider.append(time, document.createElement("span"));
   return divider;
 }
