@@ -31,11 +31,11 @@ struct Prelude {
 
 Result<Prelude> begin(AppState& state, desktop::Desktop& desktop) {
   Prelude prelude{state.lock(), {}};
-  if (prelude.lock->broken()) return fail(std::string(kAppearanceUnavailableText));
+  if (prelude.lock->broken()) return fail(kAppearanceUnavailableText);
   Result<std::filesystem::path> app_data = files::parent_folder(state.vault_dir());
-  if (!app_data) return fail(std::string(kAppearanceFolderText));
+  if (!app_data) return fail(kAppearanceFolderText);
   prelude.app_data = std::move(app_data).value();
-  if (!desktop.has_main_window()) return fail(std::string(kNoWindowText));
+  if (!desktop.has_main_window()) return fail(kNoWindowText);
   return prelude;
 }
 
@@ -89,7 +89,7 @@ Reply serve_appearance(AppState& state, desktop::Desktop& desktop, const protoco
 
 Reply serve_appearance(AppState& state, desktop::Desktop& desktop, const protocol::AppearanceReady&) {
   ODL_ASSIGN_OR_RETURN(Prelude prelude, begin(state, desktop));
-  if (!desktop.show_main_window()) return fail(std::string(kNoWindowText));
+  if (!desktop.show_main_window()) return fail(kNoWindowText);
   return json::Value(true);
 }
 

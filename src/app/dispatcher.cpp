@@ -12,7 +12,7 @@
 namespace odl::app {
 namespace {
 
-Reply aborted() { return fail(std::string(kAbortedText)); }
+Reply aborted() { return fail(kAbortedText); }
 
 // Runs `body`, turning any exception into "Операция прервана". Locks that
 // the body held while it failed are left broken by their guards.

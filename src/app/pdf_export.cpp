@@ -32,7 +32,7 @@ constexpr std::string_view kWriteText = "Не удалось записать PD
 constexpr std::string_view kSyncText = "Не удалось сохранить PDF на диск";
 constexpr std::string_view kMoveText = "Не удалось завершить запись PDF; исходный файл сохранён";
 
-Failure text(std::string_view message) { return fail(std::string(message)); }
+Failure text(std::string_view message) { return fail(message); }
 
 // True from the moment a print is handed to the desktop until the desktop
 // answers it (or drops it unanswered): one print at a time in the process.

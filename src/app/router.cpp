@@ -21,7 +21,7 @@ bool is_one_of(const Request& request) {
   return (std::holds_alternative<Ts>(request) || ...);
 }
 
-Failure text(std::string_view message) { return fail(std::string(message)); }
+Failure text(std::string_view message) { return fail(message); }
 
 void zero(SecretString& secret) {
   // The buffer belongs to the request; only its bytes are cleared here.

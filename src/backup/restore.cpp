@@ -33,7 +33,7 @@ namespace odl::backup {
 namespace fs = std::filesystem;
 namespace {
 
-Failure text(std::string_view message) { return fail(std::string(message)); }
+Failure text(std::string_view message) { return fail(message); }
 
 constexpr std::string_view kFilesPrefix = "files/";
 

@@ -11,7 +11,7 @@
 
 namespace odl::consistency {
 
-inline Failure failure(std::string_view text) { return fail(std::string(text)); }
+inline Failure failure(std::string_view text) { return fail(text); }
 
 // Runs `sql`, a query of one row and one integer column that counts defects
 // (or answers whether there is one): `defect_text` when the integer is not

@@ -18,7 +18,7 @@ struct Failure {
   std::string text;
 };
 
-inline Failure fail(std::string text) { return Failure{std::move(text)}; }
+inline Failure fail(std::string_view text) { return Failure{std::string(text)}; }
 
 template <class T>
 class [[nodiscard]] Result {
@@ -71,7 +71,7 @@ inline Status ok_status() { return Status(); }
 template <class T>
 Result<T> relabel(Result<T> result, std::string_view text) {
   if (result.ok()) return result;
-  return fail(std::string(text));
+  return fail(text);
 }
 
 }  // namespace odl

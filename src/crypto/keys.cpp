@@ -31,7 +31,7 @@ Result<SecretBytes> derive_password_key(std::string_view password,
   if (salt.size() != kSaltSize ||
       crypto_pwhash(key.data(), key.size(), password.data(), password.size(), salt.data(),
                     cost.opslimit, cost.memlimit, crypto_pwhash_ALG_ARGON2ID13) != 0) {
-    return fail(std::string(kKdfMemoryText));  // `key` is wiped on the way out
+    return fail(kKdfMemoryText);  // `key` is wiped on the way out
   }
   return key;
 }

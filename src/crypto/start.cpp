@@ -31,7 +31,7 @@ void raise_locked_memory_limit() {
 Status start_crypto() {
   static std::once_flag raised;
   std::call_once(raised, raise_locked_memory_limit);
-  if (sodium_init() < 0) return fail(std::string(kCryptoStartText));
+  if (sodium_init() < 0) return fail(kCryptoStartText);
   return ok_status();
 }
 

@@ -29,7 +29,7 @@ WrappedKey wrap_master_key(const SecretBytes& master_key, const SecretBytes& wra
 
 Result<SecretBytes> unwrap_master_key(const Manifest& manifest, std::string_view secret,
                                       bool recovery, const PasswordCost& cost) {
-  if (manifest.version != kManifestVersion) return fail(std::string(kVaultVersionText));
+  if (manifest.version != kManifestVersion) return fail(kVaultVersionText);
 
   SecretBytes unwrapping_key;
   const std::string* nonce_text = nullptr;

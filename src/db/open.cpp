@@ -67,7 +67,7 @@ Result<Connection> open_database(const std::filesystem::path& path, const Secret
   {
     ODL_ASSIGN_OR_RETURN(Statement version, connection.prepare("PRAGMA cipher_version"));
     ODL_ASSIGN_OR_RETURN(const bool row, version.step());
-    if (!row) return fail(std::string(kNoCipherText));
+    if (!row) return fail(kNoCipherText);
     ODL_TRY(version.column_text(0));
   }
 

@@ -11,7 +11,7 @@
 namespace odl::db {
 namespace {
 
-Failure text(std::string_view message) { return fail(std::string(message)); }
+Failure text(std::string_view message) { return fail(message); }
 
 // The "id" string of the object member `key` of `payload`, else none.
 std::optional<std::string> member_id(const json::Value& payload, std::string_view key) {

@@ -38,7 +38,7 @@ Result<SecretBytes> read_copied_file(const std::filesystem::path& path, std::siz
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   struct stat info {};
   if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    return fail(std::string(kCopiedFileOpenText));
+    return fail(kCopiedFileOpenText);
   }
   // One byte more than the file's size, so that the end is seen without growing.
   const auto expected = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1;
@@ -48,7 +48,7 @@ Result<SecretBytes> read_copied_file(const std::filesystem::path& path, std::siz
     if (size == bytes.size()) bytes.resize(std::min(limit, size * 2));
     const ssize_t count = ::read(file.get(), bytes.data() + size, bytes.size() - size);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return fail(std::string(kImageReadText));
+    if (count < 0) return fail(kImageReadText);
     if (count == 0) break;
     size += static_cast<std::size_t>(count);
   }
@@ -102,7 +102,7 @@ std::optional<std::string_view> sniff_image_type(const std::uint8_t* data, std::
 // {"data", "mime"} of one picture's bytes, or the text that refuses them.
 Result<json::Value> encoded_image(const SecretBytes& bytes) {
   const auto mime = sniff_image_type(bytes.data(), bytes.size());
-  if (!mime) return fail(std::string(kNotAnImageText));
+  if (!mime) return fail(kNotAnImageText);
   // Built with its keys in ascending order.
   json::Value image;
   image.add("data", json::Value(to_base64(bytes)));
@@ -115,7 +115,7 @@ Result<json::Value> pasted_image_data(Desktop& desktop) {
   ODL_ASSIGN_OR_RETURN(const std::optional<SecretBytes> bytes, desktop.clipboard_image());
   json::Value answer = json::Array{};
   if (!bytes) return answer;
-  if (bytes->size() > kMaxPasteBytes) return fail(std::string(kPasteTooLargeText));
+  if (bytes->size() > kMaxPasteBytes) return fail(kPasteTooLargeText);
   ODL_ASSIGN_OR_RETURN(json::Value image, encoded_image(*bytes));
   answer.as_array().push_back(std::move(image));
   return answer;
@@ -125,10 +125,10 @@ Result<json::Value> clipboard_image_files(Desktop& desktop) {
   ODL_ASSIGN_OR_RETURN(const auto files, desktop.clipboard_files());
   if (!files) return pasted_image_data(desktop);
   json::Value answer = json::Array{};
-  if (files->size() > kMaxPastedFiles) return fail(std::string(kTooManyImagesText));
+  if (files->size() > kMaxPastedFiles) return fail(kTooManyImagesText);
   for (const auto& path : *files) {
     if (text::utf16_length(path.native()) > kMaxImagePathUnits) {
-      return fail(std::string(kImagePathTooLongText));
+      return fail(kImagePathTooLongText);
     }
   }
 
@@ -139,7 +139,7 @@ Result<json::Value> clipboard_image_files(Desktop& desktop) {
   for (const auto& path : *files) {
     ODL_ASSIGN_OR_RETURN(const SecretBytes bytes, read_copied_file(path, kMaxPasteBytes + 1));
     total += bytes.size();
-    if (total > kMaxPasteBytes) return fail(std::string(kPasteTooLargeText));
+    if (total > kMaxPasteBytes) return fail(kPasteTooLargeText);
     ODL_ASSIGN_OR_RETURN(json::Value image, encoded_image(bytes));
     answer.as_array().push_back(std::move(image));
   }

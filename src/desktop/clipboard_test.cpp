@@ -79,7 +79,7 @@ TEST_F(ClipboardImageFiles, ImageDataIsTheAnswerOnlyWithoutAFileList) {
       {"a JPEG", std::optional<std::string>(kJpeg), "image/jpeg"},
       {"not a picture", std::optional<std::string>(std::string("BM\0\0\0\0", 6)), std::string(kNotAnImageText)},
       {"too large", std::optional<std::string>(kPng + std::string(kMaxPasteBytes, 'x')), std::string(kPasteTooLargeText)},
-      {"unreadable", fail(std::string(kClipboardBusyText)), std::string(kClipboardBusyText)},
+      {"unreadable", fail(kClipboardBusyText), std::string(kClipboardBusyText)},
   };
   for (const Case& c : cases) {
     desktop_.image_answer = c.image;
@@ -103,7 +103,7 @@ TEST_F(ClipboardImageFiles, ImageDataIsTheAnswerOnlyWithoutAFileList) {
 
 TEST_F(ClipboardImageFiles, ClipboardFailuresAreTheAnswer) {
   for (const std::string_view text : {kClipboardBusyText, kClipboardReadText}) {
-    desktop_.clipboard_answer = fail(std::string(text));
+    desktop_.clipboard_answer = fail(text);
     const auto answer = clipboard_image_files(desktop_);
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(), text);

@@ -26,13 +26,13 @@ bool has_control_character(std::string_view text) {
 Result<std::string> check_link(std::string_view url) {
   const std::string_view trimmed = text::trim_white_space(url);
   if (trimmed.size() > kMaxLinkBytes || has_control_character(trimmed)) {
-    return fail(std::string(kBadLinkText));
+    return fail(kBadLinkText);
   }
   const std::optional<Url> parsed = parse_url(trimmed);
-  if (!parsed) return fail(std::string(kBadLinkText));
+  if (!parsed) return fail(kBadLinkText);
   const bool web = (parsed->scheme == "http" || parsed->scheme == "https") && parsed->host;
   const bool mail = parsed->scheme == "mailto" && !parsed->pathname().empty();
-  if (!web && !mail) return fail(std::string(kLinkSchemeText));
+  if (!web && !mail) return fail(kLinkSchemeText);
   return parsed->href();
 }
 

@@ -112,7 +112,7 @@ TEST(OpenLink, RefusedLinksNeverReachTheDesktop) {
 TEST(OpenLink, AnswersTheDesktopsFailureText) {
   for (const std::string_view text : {kLinkLaunchText, kLinkHandOverText}) {
     testing::FakeDesktop desktop;
-    desktop.link_answer = fail(std::string(text));
+    desktop.link_answer = fail(text);
     const auto answer = open_link(desktop, "https://a.example");
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(answer.error(), text);

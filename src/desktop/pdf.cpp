@@ -23,7 +23,7 @@ constexpr double kA4Height = 841.89;
 constexpr double kTolerance = 2.0;
 constexpr std::size_t kEofWindow = 1024;
 
-Failure text(std::string_view message) { return fail(std::string(message)); }
+Failure text(std::string_view message) { return fail(message); }
 
 // A decimal number as a whole token: optional sign, digits with at most one
 // point, nothing else.

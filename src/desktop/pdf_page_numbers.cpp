@@ -82,7 +82,7 @@ Result<SecretBytes> stamp_page_numbers(std::span<const std::uint8_t> pdf) {
     writer.write();
     return out;
   } catch (const std::exception&) {
-    return fail(std::string(kIncompletePdfText));
+    return fail(kIncompletePdfText);
   }
 }
 

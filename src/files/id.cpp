@@ -48,7 +48,7 @@ bool is_uuid_text(std::string_view text) {
 }  // namespace
 
 Status validate_id(std::string_view text) {
-  if (!is_uuid_text(text)) return fail(std::string(kInvalidIdText));
+  if (!is_uuid_text(text)) return fail(kInvalidIdText);
   return ok_status();
 }
 

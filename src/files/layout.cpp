@@ -86,7 +86,7 @@ Result<fs::path> parent_folder(const fs::path& path) {
   fs::path item = path;
   if (!item.has_filename()) item = item.parent_path();  // a trailing separator
   if (!item.has_filename() || !item.has_parent_path() || item.parent_path() == item) {
-    return fail(std::string(kInvalidPathText));
+    return fail(kInvalidPathText);
   }
   return item.parent_path();
 }

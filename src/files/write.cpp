@@ -13,7 +13,7 @@ Status write_file_atomically(const std::filesystem::path& path, std::string_view
   ODL_ASSIGN_OR_RETURN(TempFile temp, map_temp_file_error(TempFile::create_in(folder)));
   ODL_TRY(map_io_unit_error(temp.write_all(bytes)));
   ODL_TRY(map_io_unit_error(temp.sync()));
-  if (!temp.persist(path).ok()) return fail(std::string(kFinishWriteText));
+  if (!temp.persist(path).ok()) return fail(kFinishWriteText);
   return ok_status();
 }
 

@@ -44,7 +44,7 @@ Reply toggle(VaultCall& call, protocol::Toggle& request) {
 }
 
 Reply add_attachment(VaultCall& call, protocol::AddAttachment&) {
-  if (!call.chosen) return fail(std::string(files::kInvalidPathText));
+  if (!call.chosen) return fail(files::kInvalidPathText);
   ODL_ASSIGN_OR_RETURN(const Attachment added, add_attachment_from_path(call.vault, *call.chosen));
   return serialize_attachment(added);
 }
@@ -58,7 +58,7 @@ Reply add_pasted(VaultCall& call, protocol::AddPastedImage& request) {
 
 Reply read(VaultCall& call, protocol::ReadAttachment& request) {
   ODL_ASSIGN_OR_RETURN(Attachment row, load_attachment_row(call.vault, request.id));
-  if (!row.mime.starts_with("image/")) return fail(std::string(kPreviewImagesOnlyText));
+  if (!row.mime.starts_with("image/")) return fail(kPreviewImagesOnlyText);
   ODL_ASSIGN_OR_RETURN(const SecretBytes plaintext, read_attachment(call.vault, request.id));
   // The one copy of the text travels in the reply; the host wipes it once written.
   json::Value answer;
@@ -68,13 +68,13 @@ Reply read(VaultCall& call, protocol::ReadAttachment& request) {
 }
 
 Reply save_copy(VaultCall& call, protocol::SaveAttachment& request) {
-  if (!call.chosen) return fail(std::string(files::kInvalidPathText));
+  if (!call.chosen) return fail(files::kInvalidPathText);
   ODL_TRY(save_attachment_copy(call.vault, request.id, *call.chosen));
   return json::Value(true);
 }
 
 Reply export_html(VaultCall& call, protocol::Export& request) {
-  if (!call.chosen) return fail(std::string(files::kInvalidPathText));
+  if (!call.chosen) return fail(files::kInvalidPathText);
   ODL_ASSIGN_OR_RETURN(const std::filesystem::path folder, export_entry_html(call.vault, request.id, *call.chosen));
   return json::Value(text::to_valid_utf8(folder.string()));
 }

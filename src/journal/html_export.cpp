@@ -130,7 +130,7 @@ Result<std::string> render_text(const json::Value& node) {
     } else if (type == "highlight") {
       const std::string_view name = string_or_empty(attr(mark, "color"));
       const std::optional<std::string_view> hex = highlight_color_hex(name);
-      if (!hex) return fail(std::string(kBadHighlightText));
+      if (!hex) return fail(kBadHighlightText);
       html = "<mark data-highlight=\"" + escape_html(name) + "\" style=\"background-color:" +
              std::string(*hex) + ";color:inherit\">" + html + "</mark>";
     }
@@ -169,7 +169,7 @@ std::string image_figure(const json::Value& node, const std::string& file, const
 Result<std::string> render_attachment(const json::Value& node, std::string_view type, db::OpenVault& vault,
                                       const fs::path& assets) {
   const json::Value* id = attr(node, "attachmentId");
-  if (id == nullptr || !id->is_string()) return fail(std::string(kBadAttachmentText));
+  if (id == nullptr || !id->is_string()) return fail(kBadAttachmentText);
   ODL_ASSIGN_OR_RETURN(const Attachment row, load_attachment_row(vault, id->as_string()));
   const std::string file = id->as_string() + "." + std::string(extension_of(row.mime));
   ODL_TRY(save_attachment_copy(vault, id->as_string(), assets / file));
@@ -228,11 +228,11 @@ Result<std::string> render_document_html(const json::Value& node, db::OpenVault&
   if (type == "horizontalRule") return std::string("<hr>");
   if (type == "timestampDivider") {
     const json::Value* date = attr(node, "date");
-    if (date == nullptr || !date->is_string()) return fail(std::string(kBadDividerDateText));
+    if (date == nullptr || !date->is_string()) return fail(kBadDividerDateText);
     return divider(date->as_string());
   }
   const std::string_view tag = tag_of_block(type, node);
-  if (tag.empty()) return fail(std::string(kUnknownBlockText));
+  if (tag.empty()) return fail(kUnknownBlockText);
   std::string prefix;
   if (type == "taskItem") {
     const json::Value* checked = attr(node, "checked");
@@ -245,15 +245,15 @@ Result<fs::path> export_entry_html(db::OpenVault& vault, std::string_view id, co
   ODL_ASSIGN_OR_RETURN(const Entry entry, get_entry(vault, id));
   const fs::path target = folder / ("odl-" + entry.date + "-" + files::new_uuid());
   std::error_code error;
-  if (!fs::is_directory(folder, error)) return fail(std::string(kExportFolderText));
+  if (!fs::is_directory(folder, error)) return fail(kExportFolderText);
   // Never inside the vault folder, where a stray folder could be taken for vault data.
   ODL_TRY(files::check_save_target(vault.vault_dir, target));
 
   RawResult<files::TempDir> created = files::TempDir::create_in(folder);
-  if (!created.ok()) return fail(std::string(kExportFolderText));
+  if (!created.ok()) return fail(kExportFolderText);
   files::TempDir staged = std::move(created).value();
   const fs::path assets = staged.path() / "assets";
-  if (!fs::create_directory(assets, error) || error) return fail(std::string(kAssetsFolderText));
+  if (!fs::create_directory(assets, error) || error) return fail(kAssetsFolderText);
 
   ODL_ASSIGN_OR_RETURN(const std::string body, render_document_html(entry.document, vault, assets));
   const std::string title = escape_html(entry.title);

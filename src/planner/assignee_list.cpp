@@ -21,7 +21,7 @@ namespace action = protocol::assignees::change;
 // The statement's one changed row, or the conflict text.
 Status expect_one_row(Result<std::int64_t> changed) {
   ODL_ASSIGN_OR_RETURN(const std::int64_t rows, relabel(std::move(changed), kAssigneeStorageText));
-  if (rows != 1) return fail(std::string(kAssigneeChangedText));
+  if (rows != 1) return fail(kAssigneeChangedText);
   return ok_status();
 }
 
@@ -42,7 +42,7 @@ Status apply_create(db::Connection& connection, const action::Create& create, co
   if (stored) {
     // The same create sent again: already done.
     if (*stored == name.name_key) return ok_status();
-    return fail(std::string(kAssigneeIdTakenText));
+    return fail(kAssigneeIdTakenText);
   }
   ODL_TRY(check_assignee_name_free(connection, name.name_key, create.id));
   ODL_ASSIGN_OR_RETURN(db::Statement insert,

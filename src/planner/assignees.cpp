@@ -47,7 +47,7 @@ Result<AssigneeName> normalize_assignee_name(std::string_view raw) {
   const std::optional<icu::UnicodeString> composed =
       normalized(icu::UnicodeString::fromUTF8(icu::StringPiece(raw.data(), static_cast<int32_t>(raw.size()))),
                  Form::nfc);
-  if (!composed) return fail(std::string(kAssigneeNameText));
+  if (!composed) return fail(kAssigneeNameText);
   const std::string nfc = utf8_of(*composed);
   AssigneeName result;
   for (std::string_view piece : text::split_at_white_space(nfc)) {
@@ -55,14 +55,14 @@ Result<AssigneeName> normalize_assignee_name(std::string_view raw) {
     result.name += piece;
   }
   const std::size_t length = text::count_scalar_values(result.name);
-  if (length == 0 || length > kMaxAssigneeNameLength) return fail(std::string(kAssigneeNameText));
+  if (length == 0 || length > kMaxAssigneeNameLength) return fail(kAssigneeNameText);
 
   // Full case folding (statuses C and F), without the Turkic mappings.
   std::optional<icu::UnicodeString> key = normalized(icu::UnicodeString::fromUTF8(result.name), Form::nfkc);
-  if (!key) return fail(std::string(kAssigneeNameText));
+  if (!key) return fail(kAssigneeNameText);
   key->foldCase(U_FOLD_CASE_DEFAULT);
   key = normalized(*key, Form::nfkc);
-  if (!key) return fail(std::string(kAssigneeNameText));
+  if (!key) return fail(kAssigneeNameText);
   result.name_key = utf8_of(*key);
   return result;
 }
@@ -77,7 +77,7 @@ Status check_assignee_name_free(db::Connection& connection, std::string_view nam
   ODL_TRY(relabel(statement.bind_text(2, id), kAssigneeStorageText));
   ODL_ASSIGN_OR_RETURN(const std::optional<bool> archived, first_archived_flag(statement));
   if (!archived) return ok_status();
-  return fail(std::string(*archived ? kAssigneeNameArchivedText : kAssigneeNameTakenText));
+  return fail(*archived ? kAssigneeNameArchivedText : kAssigneeNameTakenText);
 }
 
 Status check_assignee_usable(db::Connection& connection, const std::optional<std::string>& assignee_id,
@@ -89,9 +89,9 @@ Status check_assignee_usable(db::Connection& connection, const std::optional<std
                                    kAssigneeStorageText));
   ODL_TRY(relabel(statement.bind_text(1, *assignee_id), kAssigneeStorageText));
   ODL_ASSIGN_OR_RETURN(const std::optional<bool> archived, first_archived_flag(statement));
-  if (!archived) return fail(std::string(kAssigneeGoneText));
+  if (!archived) return fail(kAssigneeGoneText);
   if (*archived && !allow_archived && current_id != assignee_id) {
-    return fail(std::string(kAssigneeArchivedText));
+    return fail(kAssigneeArchivedText);
   }
   return ok_status();
 }
@@ -128,7 +128,7 @@ Result<json::Value> assignee_snapshot(db::Connection& connection,
                                    kAssigneeStorageText));
   ODL_TRY(relabel(statement.bind_text(1, *assignee_id), kAssigneeStorageText));
   ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kAssigneeStorageText));
-  if (!row) return fail(std::string(kAssigneeStorageText));
+  if (!row) return fail(kAssigneeStorageText);
   ODL_ASSIGN_OR_RETURN(std::string name, relabel(statement.column_text(0), kAssigneeStorageText));
   json::Value snapshot;
   snapshot.add("id", *assignee_id);

@@ -20,7 +20,7 @@ namespace {
 using db::kPlannerStorageText;
 
 Status check_active(const Task& task) {
-  if (task.deleted || task.archived) return fail(std::string(kRestoreFirstText));
+  if (task.deleted || task.archived) return fail(kRestoreFirstText);
   return ok_status();
 }
 
@@ -30,7 +30,7 @@ Status check_stage_list(const std::vector<Stage>& stages) {
     ODL_TRY(files::validate_id(stage.id));
     if (text::trim_white_space(stage.title).empty() || text::count_scalar_values(stage.title) > kMaxStageTitleLength ||
         !ids.insert(stage.id).second) {
-      return fail(std::string(kStageTitlesText));
+      return fail(kStageTitlesText);
     }
   }
   return ok_status();
@@ -57,7 +57,7 @@ Status apply_save(db::OpenVault& vault, PlannerState& after, Draft draft) {
     return ok_status();
   }
 
-  if (draft.revision != 0) return fail(std::string(kTaskNotFoundText));
+  if (draft.revision != 0) return fail(kTaskNotFoundText);
   Task task;
   task.id = std::move(draft.id);
   task.title = std::move(title);
@@ -82,7 +82,7 @@ Status apply_move(db::Connection& connection, PlannerState& before, PlannerState
   std::size_t index = siblings.size();
   if (move.before) {
     const std::optional<std::size_t> found = neighbour_index(siblings, *move.before);
-    if (!found) return fail(std::string(kPositionChangedText));
+    if (!found) return fail(kPositionChangedText);
     index = *found;
   }
 
@@ -109,31 +109,31 @@ Status apply_flag(PlannerState& after, const change::Flag& flag) {
   if (flag.field == "deleted") {
     task->deleted = flag.value;
   } else if (flag.field == "archived") {
-    if (task->deleted) return fail(std::string(kArchiveCompletedOnlyText));
+    if (task->deleted) return fail(kArchiveCompletedOnlyText);
     if (flag.value && !stage_completed(after.stages, task->stage_id)) {
-      return fail(std::string(kArchiveCompletedOnlyText));
+      return fail(kArchiveCompletedOnlyText);
     }
     task->archived = flag.value;
   } else {
-    return fail(std::string(kUnknownFlagText));
+    return fail(kUnknownFlagText);
   }
   touch_task(*task);
   return ok_status();
 }
 
 Status apply_stages(PlannerState& after, change::Stages stages) {
-  if (stages.revision != after.revision) return fail(std::string(kStagesChangedText));
+  if (stages.revision != after.revision) return fail(kStagesChangedText);
   ODL_TRY(check_stage_list(stages.stages));
 
   std::set<std::string> new_ids;
   for (const Stage& stage : stages.stages) new_ids.insert(stage.id);
   const std::vector<Stage> removed = find_removed_stages(after.stages, new_ids);
   if (removed.size() > 1 || removed_stage_differs(removed.empty() ? nullptr : &removed.front(), stages.removed)) {
-    return fail(std::string(kRemoveOneStageText));
+    return fail(kRemoveOneStageText);
   }
   // `removed` names a stage only together with a list that lacks it; a
   // change that keeps the stage it claims to remove is refused the same way.
-  if (stages.removed && new_ids.contains(*stages.removed)) return fail(std::string(kRemoveOneStageText));
+  if (stages.removed && new_ids.contains(*stages.removed)) return fail(kRemoveOneStageText);
   ODL_TRY(check_stage_exists(stages.stages, stages.destination));
 
   const RevisionMap loaded = task_revision_map(after.tasks);

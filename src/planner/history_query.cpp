@@ -30,7 +30,7 @@ constexpr std::string_view kPageStatement =
 Status check_history_date(const std::optional<std::string>& date) {
   if (!date) return ok_status();
   const std::optional<CalendarDate> parsed = parse_calendar_date(*date);
-  if (!parsed || format_calendar_date(*parsed) != *date) return fail(std::string(kHistoryDateText));
+  if (!parsed || format_calendar_date(*parsed) != *date) return fail(kHistoryDateText);
   return ok_status();
 }
 
@@ -62,7 +62,7 @@ class NamedBinder {
  private:
   Result<int> index_of(const char* name) {
     const int index = statement_.parameter_index(name);
-    if (index == 0) return fail(std::string(kHistoryStorageText));
+    if (index == 0) return fail(kHistoryStorageText);
     return index;
   }
   db::Statement& statement_;
@@ -105,10 +105,10 @@ Result<HistoryPage> query_task_history(db::Connection& connection, const History
   if (query.task_id) ODL_TRY(files::validate_id(*query.task_id));
   ODL_TRY(check_history_date(query.from));
   ODL_TRY(check_history_date(query.to));
-  if (query.from && query.to && *query.from > *query.to) return fail(std::string(kHistoryPeriodText));
+  if (query.from && query.to && *query.from > *query.to) return fail(kHistoryPeriodText);
   json::Array kinds;
   for (const std::string& kind : query.kinds) {
-    if (!is_event_kind(kind)) return fail(std::string(kEventKindText));
+    if (!is_event_kind(kind)) return fail(kEventKindText);
     kinds.emplace_back(kind);
   }
 
@@ -132,7 +132,7 @@ Result<HistoryPage> query_task_history(db::Connection& connection, const History
         db::Statement highest,
         relabel(connection.cached("SELECT coalesce(max(id),0) FROM planner_task_events"), kHistoryStorageText));
     ODL_ASSIGN_OR_RETURN(const bool row, relabel(highest.step(), kHistoryStorageText));
-    if (!row) return fail(std::string(kHistoryStorageText));
+    if (!row) return fail(kHistoryStorageText);
     ODL_ASSIGN_OR_RETURN(parameters.through, relabel(highest.column_int64(0), kHistoryStorageText));
   }
 

@@ -24,7 +24,7 @@ using db::kHistoryStorageText;
 using db::kPlannerStorageText;
 using db::kTaskStoreText;
 
-Failure text(std::string_view message) { return fail(std::string(message)); }
+Failure text(std::string_view message) { return fail(message); }
 
 constexpr std::array<std::string_view, 13> kLegacyKeys = {
     "id",       "title",   "document", "excerpt",  "startDate", "deadline",  "assigneeId",

@@ -71,7 +71,7 @@ Result<std::optional<OperationRow>> find_operation(db::Connection& connection, s
 // changes nothing else.
 Status check_added_fragment(const journal::Entry& stored, const protocol::SaveEntry& entry,
                             std::string_view fragment) {
-  const Failure changed = fail(std::string(kSelectionChangedText));
+  const Failure changed = fail(kSelectionChangedText);
   ODL_ASSIGN_OR_RETURN(task_links::FragmentIds expected, task_links::collect_fragment_ids(stored.document));
   if (!expected.insert(std::string(fragment)).second) return changed;
   ODL_ASSIGN_OR_RETURN(const task_links::FragmentIds requested, task_links::collect_fragment_ids(entry.document));
@@ -130,7 +130,7 @@ Result<LinkedTask> create_linked_task(db::OpenVault& vault, protocol::SaveEntry 
   ODL_ASSIGN_OR_RETURN(const std::optional<OperationRow> done, find_operation(connection, operation));
   if (done) {
     if (done->entry_id != entry.id || done->fragment_id != fragment || done->cancelled) {
-      return fail(std::string(kOperationDoneText));
+      return fail(kOperationDoneText);
     }
     ODL_ASSIGN_OR_RETURN(journal::Entry stored, journal::get_entry(vault, done->entry_id));
     ODL_ASSIGN_OR_RETURN(Task task, load_task_with_document(connection, done->task_id));
@@ -138,7 +138,7 @@ Result<LinkedTask> create_linked_task(db::OpenVault& vault, protocol::SaveEntry 
   }
 
   ODL_ASSIGN_OR_RETURN(const journal::Entry stored, journal::get_entry(vault, entry.id));
-  if (stored.revision != entry.revision || stored.deleted) return fail(std::string(kEntryChangedText));
+  if (stored.revision != entry.revision || stored.deleted) return fail(kEntryChangedText);
   ODL_TRY(check_added_fragment(stored, entry, fragment));
   ODL_ASSIGN_OR_RETURN(std::string title, task_links::fragment_task_title(entry.document, fragment));
   ODL_ASSIGN_OR_RETURN(const PlannerState before, read_planner_revision(connection, {}));
@@ -173,14 +173,14 @@ Result<journal::Entry> undo_linked_task(db::OpenVault& vault, protocol::SaveEntr
   const auto link = std::find_if(links.begin(), links.end(), [&](const TaskLink& l) {
     return l.fragment_id == fragment && l.entry_id == entry.id && l.active;
   });
-  if (link == links.end()) return fail(std::string(kLinkChangedText));
+  if (link == links.end()) return fail(kLinkChangedText);
 
   ODL_ASSIGN_OR_RETURN(Task task, load_task_row(connection, link->task_id));
-  if (task.revision != revision || task.archived || task.deleted) return fail(std::string(kTaskChangedUndoText));
+  if (task.revision != revision || task.archived || task.deleted) return fail(kTaskChangedUndoText);
   ODL_ASSIGN_OR_RETURN(const journal::Entry stored, journal::get_entry(vault, entry.id));
   if (task_links::strip_task_link_marks(stored.document, fragment) != entry.document ||
       entry.title != stored.title || entry.date != stored.date) {
-    return fail(std::string(kFragmentChangedText));
+    return fail(kFragmentChangedText);
   }
 
   ODL_ASSIGN_OR_RETURN(const PlannerState before, read_planner_revision(connection, {task}));

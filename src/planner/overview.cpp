@@ -18,7 +18,7 @@ json::Value optional_text(std::optional<std::string> text) {
 Result<db::Statement> first_row(db::Connection& connection, std::string_view sql) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), kPlannerStorageText));
   ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
-  if (!row) return fail(std::string(kPlannerStorageText));
+  if (!row) return fail(kPlannerStorageText);
   return statement;
 }
 

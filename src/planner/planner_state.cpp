@@ -56,8 +56,8 @@ bool has_task(const std::vector<Task>& tasks, std::string_view id) {
 
 Result<Task*> find_task_checked(std::vector<Task>& tasks, std::string_view id, std::int64_t revision) {
   Task* task = find_task(tasks, id);
-  if (task == nullptr) return fail(std::string(kTaskNotFoundText));
-  if (task->revision != revision) return fail(std::string(kTaskChangedText));
+  if (task == nullptr) return fail(kTaskNotFoundText);
+  if (task->revision != revision) return fail(kTaskChangedText);
   return task;
 }
 
@@ -82,7 +82,7 @@ void retain_changed_tasks(std::vector<Task>& tasks, const RevisionMap& before) {
 Status check_stage_exists(const std::vector<Stage>& stages, const std::optional<std::string>& stage_id) {
   if (!stage_id) return ok_status();
   const bool found = std::any_of(stages.begin(), stages.end(), [&](const Stage& s) { return s.id == *stage_id; });
-  return found ? ok_status() : fail(std::string(kStageGoneText));
+  return found ? ok_status() : fail(kStageGoneText);
 }
 
 bool stage_completed(const std::vector<Stage>& stages, const std::optional<std::string>& stage_id) {
@@ -112,7 +112,7 @@ Result<std::vector<Neighbour>> query_neighbours(db::Connection& connection,
       relabel(connection.prepare("SELECT id,position FROM planner_tasks WHERE stage_id IS ? "
                                      "AND deleted=0 AND archived=0 AND id<>? ORDER BY position,id"),
                   kPlannerStorageText));
-  if (statement.parameter_count() != 2) return fail(std::string(kPlannerStorageText));
+  if (statement.parameter_count() != 2) return fail(kPlannerStorageText);
   ODL_TRY(relabel(statement.bind_optional_text(1, stage_id), kPlannerStorageText));
   ODL_TRY(relabel(statement.bind_text(2, moved_id), kPlannerStorageText));
   std::vector<Neighbour> neighbours;

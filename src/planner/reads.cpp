@@ -11,7 +11,7 @@ namespace odl::planner {
 
 Status check_cards_view(std::string_view view) {
   if (view == "active" || view == "archived" || view == "deleted") return ok_status();
-  return fail(std::string(kWrongViewText));
+  return fail(kWrongViewText);
 }
 
 Result<std::vector<Task>> planner_cards(db::Connection& connection, std::string_view list,
@@ -20,7 +20,7 @@ Result<std::vector<Task>> planner_cards(db::Connection& connection, std::string_
   const bool paged = filter == kArchivedTasksFilter || filter == kDeletedTasksFilter;
   if (after) {
     ODL_TRY(files::validate_id(*after));
-    if (!paged) return fail(std::string(kBoardCursorText));
+    if (!paged) return fail(kBoardCursorText);
     return run_task_query(connection, std::string(filter) + " AND t.id>?", {*after}, "t.id LIMIT 100");
   }
   if (paged) return run_task_query(connection, filter, {}, "t.id LIMIT 100");
@@ -33,7 +33,7 @@ Result<std::optional<Draft>> get_planner_draft(db::Connection& connection) {
                        relabel(connection.cached("SELECT draft FROM planner_meta WHERE id=1"),
                                    kPlannerStorageText));
   ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
-  if (!row) return fail(std::string(kPlannerStorageText));
+  if (!row) return fail(kPlannerStorageText);
   ODL_ASSIGN_OR_RETURN(std::optional<std::string> text,
                        relabel(statement.column_optional_text(0), kPlannerStorageText));
   return parse_planner_draft(std::move(text));

@@ -37,11 +37,11 @@ template <class T>
 Result<T> parse_stored(std::string_view text) {
   Result<json::Value> value = json::parse(text);
   if (!value.ok() || nesting_depth(*value) >= kMaxStoredDepth) {
-    return fail(std::string(kDamagedPlannerText));
+    return fail(kDamagedPlannerText);
   }
-  if (!value->is_object() && !value->is_array()) return fail(std::string(kDamagedPlannerText));
+  if (!value->is_object() && !value->is_array()) return fail(kDamagedPlannerText);
   T record{};
-  if (!protocol::planner::read_value(*value, record).ok()) return fail(std::string(kDamagedPlannerText));
+  if (!protocol::planner::read_value(*value, record).ok()) return fail(kDamagedPlannerText);
   return record;
 }
 
@@ -61,7 +61,7 @@ Result<std::vector<Stage>> read_stage_list(db::Connection& connection) {
       db::Statement statement,
       relabel(connection.prepare("SELECT payload FROM planner_stages ORDER BY position"),
                   kPlannerStorageText));
-  if (statement.parameter_count() != 0) return fail(std::string(kPlannerStorageText));
+  if (statement.parameter_count() != 0) return fail(kPlannerStorageText);
   std::vector<Stage> stages;
   stages.reserve(4);
   for (;;) {

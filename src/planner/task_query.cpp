@@ -30,7 +30,7 @@ Status add_owner_filter(std::string& where, std::vector<std::string>& parameters
 
 Result<std::string> task_search_expression(std::string_view search) {
   if (search.size() > kMaxTaskSearchBytes || search.find('\0') != std::string_view::npos) {
-    return fail(std::string(kTaskSearchText));
+    return fail(kTaskSearchText);
   }
   return journal::join_prefix_phrases(search);
 }

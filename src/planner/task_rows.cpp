@@ -58,10 +58,10 @@ Result<bool> task_exists(db::Connection& connection, std::string_view id) {
 Result<Task> load_task_row(db::Connection& connection, std::string_view id) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
                        relabel(connection.prepare(task_select("t.id=?", "")), kTaskStoreText));
-  if (statement.parameter_count() != 1) return fail(std::string(kTaskStoreText));
+  if (statement.parameter_count() != 1) return fail(kTaskStoreText);
   ODL_TRY(relabel(statement.bind_text(1, id), kTaskStoreText));
   ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskStoreText));
-  if (!row) return fail(std::string(kTaskStoreText));
+  if (!row) return fail(kTaskStoreText);
   return relabel(map_task_row(statement), kTaskStoreText);
 }
 
@@ -72,10 +72,10 @@ Result<Task> load_task_with_document(db::Connection& connection, std::string_vie
   sql += kTaskJoin;
   sql += "\n         JOIN planner_task_documents d ON d.task_id=t.id WHERE t.id=?";
   ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), kTaskStoreText));
-  if (statement.parameter_count() != 1) return fail(std::string(kTaskStoreText));
+  if (statement.parameter_count() != 1) return fail(kTaskStoreText);
   ODL_TRY(relabel(statement.bind_text(1, id), kTaskStoreText));
   ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskStoreText));
-  if (!row) return fail(std::string(kTaskStoreText));
+  if (!row) return fail(kTaskStoreText);
   ODL_ASSIGN_OR_RETURN(Task task, relabel(map_task_row(statement), kTaskStoreText));
   ODL_ASSIGN_OR_RETURN(const std::string document_json, relabel(statement.column_text(12), kTaskStoreText));
   ODL_ASSIGN_OR_RETURN(task.document, relabel(json::parse(document_json), kDamagedTaskDocumentText));
@@ -87,7 +87,7 @@ Result<std::string_view> task_list_filter(std::string_view list) {
   if (list == "active" || list.empty()) return kActiveTasksFilter;
   if (list == "archived") return kArchivedTasksFilter;
   if (list == "deleted") return kDeletedTasksFilter;
-  return fail(std::string(kUnknownTaskListText));
+  return fail(kUnknownTaskListText);
 }
 
 Result<std::vector<Task>> run_task_query(db::Connection& connection, std::string_view filter,
@@ -96,7 +96,7 @@ Result<std::vector<Task>> run_task_query(db::Connection& connection, std::string
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
                        relabel(connection.cached(task_select(filter, order)), kTaskStoreText));
   if (statement.parameter_count() != static_cast<int>(parameters.size())) {
-    return fail(std::string(kTaskStoreText));
+    return fail(kTaskStoreText);
   }
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     ODL_TRY(relabel(statement.bind_text(static_cast<int>(i) + 1, parameters[i]), kTaskStoreText));

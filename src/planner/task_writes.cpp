@@ -59,10 +59,10 @@ Status write_full_row(db::Connection& connection, const Task& task) {
 
 Status write_place(db::Connection& connection, const Task& task) {
   ODL_ASSIGN_OR_RETURN(db::Statement update, relabel(connection.cached(kUpdateTaskPlace), kTaskStoreText));
-  if (update.parameter_count() != 7) return fail(std::string(kTaskStoreText));
+  if (update.parameter_count() != 7) return fail(kTaskStoreText);
   ODL_TRY(relabel(bind_place(update, task), kTaskStoreText));
   ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(update.execute(), kTaskStoreText));
-  if (changed != 1) return fail(std::string(kTaskNotFoundText));
+  if (changed != 1) return fail(kTaskNotFoundText);
   return ok_status();
 }
 
@@ -93,7 +93,7 @@ Status bind_task_row(db::Statement& statement, const Task& task) {
 Status check_task_period(const std::optional<std::string>& first, const std::optional<std::string>& second) {
   if (first) ODL_TRY(check_task_date(*first));
   if (second) ODL_TRY(check_task_date(*second));
-  if (start_after_deadline(first, second)) return fail(std::string(kPeriodText));
+  if (start_after_deadline(first, second)) return fail(kPeriodText);
   return ok_status();
 }
 
@@ -118,14 +118,14 @@ Status write_task_fields(db::Connection& connection, const Task& task, bool titl
     ODL_ASSIGN_OR_RETURN(db::Statement update, relabel(connection.cached(kUpdateTaskFields), kTaskStoreText));
     ODL_TRY(relabel(bind_fields(update, task), kTaskStoreText));
     ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(update.execute(), kTaskStoreText));
-    if (changed != 1) return fail(std::string(kTaskNotFoundText));
+    if (changed != 1) return fail(kTaskNotFoundText);
   }
   if (!title_changed) return ok_status();
   ODL_ASSIGN_OR_RETURN(db::Statement search, relabel(connection.cached(kUpdateSearchTitle), kTaskStoreText));
   ODL_TRY(relabel(search.bind_text(1, task.title), kTaskStoreText));
   ODL_TRY(relabel(search.bind_text(2, task.id), kTaskStoreText));
   ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(search.execute(), kTaskStoreText));
-  if (changed != 1) return fail(std::string(kTaskIndexDamagedText));
+  if (changed != 1) return fail(kTaskIndexDamagedText);
   return ok_status();
 }
 
@@ -144,7 +144,7 @@ Result<std::string> write_task_document(db::Connection& connection, const Task& 
     ODL_TRY(relabel(upsert.bind_text(1, task.id), kTaskStoreText));
     ODL_TRY(relabel(upsert.bind_text(2, document_json), kTaskStoreText));
     ODL_ASSIGN_OR_RETURN(const bool row, relabel(upsert.step(), kTaskStoreText));
-    if (!row) return fail(std::string(kTaskStoreText));
+    if (!row) return fail(kTaskStoreText);
     ODL_ASSIGN_OR_RETURN(search_id, relabel(upsert.column_int64(0), kTaskStoreText));
     ODL_TRY(relabel(upsert.execute(), kTaskStoreText));  // runs the statement to its end
   }

@@ -22,7 +22,7 @@ constexpr std::string_view kBadRows =
 Result<std::int64_t> count(db::Connection& connection, std::string_view sql) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), kTrashStorageText));
   ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTrashStorageText));
-  if (!row) return fail(std::string(kTrashStorageText));
+  if (!row) return fail(kTrashStorageText);
   return relabel(statement.column_int64(0), kTrashStorageText);
 }
 
@@ -31,7 +31,7 @@ Result<std::int64_t> count(db::Connection& connection, std::string_view sql) {
 Status check_planner_trash(db::Connection& connection) {
   ODL_ASSIGN_OR_RETURN(const std::int64_t unmatched, count(connection, kUnmatched));
   ODL_ASSIGN_OR_RETURN(const std::int64_t bad_rows, count(connection, kBadRows));
-  if (unmatched != 0 || bad_rows != 0) return fail(std::string(kDamagedTrashText));
+  if (unmatched != 0 || bad_rows != 0) return fail(kDamagedTrashText);
   return ok_status();
 }
 

@@ -90,7 +90,7 @@ Status strip_entry_marks(db::OpenVault& vault, const PurgedLink& link) {
   ODL_TRY(relabel(update.bind_text(3, utc_now_text()), kTrashStorageText));
   ODL_TRY(relabel(update.bind_text(4, entry.id), kTrashStorageText));
   ODL_ASSIGN_OR_RETURN(const bool row, relabel(update.step(), kTrashStorageText));
-  if (!row) return fail(std::string(kTrashStorageText));
+  if (!row) return fail(kTrashStorageText);
   ODL_ASSIGN_OR_RETURN(const std::int64_t rowid, relabel(update.column_int64(0), kTrashStorageText));
   ODL_TRY(relabel(update.execute(), kTrashStorageText));  // runs the statement to its end
   return relabel(journal::write_entry_text_row(vault, rowid, entry.id, entry.title, plain_text),

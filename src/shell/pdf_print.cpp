@@ -122,7 +122,7 @@ void on_finished(WebKitPrintOperation* operation, gpointer data) {
   g_object_unref(operation);
   // "failed" always comes before "finished": only a print that never failed counts.
   if (job->failed) {
-    job->answer(fail(std::string(kPrintFailedText)));
+    job->answer(fail(kPrintFailedText));
     return;
   }
   job->answer(desktop::read_printed_pdf(job->folder->file()));
@@ -131,7 +131,7 @@ void on_finished(WebKitPrintOperation* operation, gpointer data) {
 void start_print(gpointer data) {
   auto* job = static_cast<PrintJob*>(data);
   if (job->printer.empty()) {
-    job->answer(fail(std::string(kPrintUnavailableText)));
+    job->answer(fail(kPrintUnavailableText));
     return;
   }
   GtkPrintSettings* settings = gtk_print_settings_new();
@@ -169,7 +169,7 @@ void print_view_to_pdf(WebKitWebView* view, desktop::Desktop::PdfPrinted done) {
   webkit_web_view_get_background_color(view, &job->background);
   job->folder = PrivateFolder::create();
   if (!job->folder) {
-    job->answer(fail(std::string(kPrintUnavailableText)));
+    job->answer(fail(kPrintUnavailableText));
     return;
   }
   // Printers are listed without waiting; the print starts once the list is complete.

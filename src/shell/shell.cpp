@@ -164,7 +164,7 @@ void Shell::destroy_main_window() {
 
 Status Shell::apply_theme(protocol::Theme theme) {
   return ui_.call([this, theme]() -> Status {
-    if (!window_ || !window_->alive()) return fail(std::string(app::kNoWindowText));
+    if (!window_ || !window_->alive()) return fail(app::kNoWindowText);
     window_->apply_theme(theme);
     return ok_status();
   });
@@ -183,7 +183,7 @@ Result<std::optional<std::filesystem::path>> Shell::run_dialog(const desktop::Di
 
 Status Shell::open_link(const std::string& url) {
   return ui_.await<Status>([url](auto done) { desktop::gtk::open_uri(url, std::move(done)); },
-                           fail(std::string(desktop::kLinkHandOverText)));
+                           fail(desktop::kLinkHandOverText));
 }
 
 // Read on the UI thread, where the window and the display live; a read that
@@ -194,19 +194,19 @@ app::Reply Shell::keyboard_state() {
         GtkWindow* window = window_ && window_->alive() ? window_->window() : nullptr;
         done(desktop::keyboard_state_json(desktop::gtk::read_keyboard_state(window)));
       },
-      fail(std::string(desktop::kKeyboardUnavailableText)));
+      fail(desktop::kKeyboardUnavailableText));
 }
 
 Result<std::optional<std::vector<std::filesystem::path>>> Shell::clipboard_files() {
   return ui_.await<desktop::gtk::ClipboardFiles>(
       [](auto done) { desktop::gtk::read_clipboard_files(std::move(done)); },
-      fail(std::string(desktop::kClipboardReadText)));
+      fail(desktop::kClipboardReadText));
 }
 
 Result<std::optional<SecretBytes>> Shell::clipboard_image() {
   return ui_.await<desktop::gtk::ClipboardImage>(
       [](auto done) { desktop::gtk::read_clipboard_image(std::move(done)); },
-      fail(std::string(desktop::kClipboardReadText)));
+      fail(desktop::kClipboardReadText));
 }
 
 bool Shell::print_pdf(PdfPrinted done) {

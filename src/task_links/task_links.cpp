@@ -47,7 +47,7 @@ Status refresh_task_links(db::Connection& connection, std::string_view entry_id,
   ODL_ASSIGN_OR_RETURN(const FragmentIds fragments, collect_fragment_ids(document));
   for (const std::string& fragment : fragments) {
     ODL_ASSIGN_OR_RETURN(const bool owned, belongs_to_entry(connection, fragment, entry_id));
-    if (!owned) return fail(std::string(kForeignLinkText));
+    if (!owned) return fail(kForeignLinkText);
   }
   ODL_TRY(run_update(connection, "UPDATE task_links SET active=0 WHERE entry_id=?", entry_id));
   for (const std::string& fragment : fragments) {

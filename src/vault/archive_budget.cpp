@@ -13,9 +13,9 @@ std::uint64_t entry_size_limit(std::string_view name) {
 }
 
 Status check_archive_budget(ArchiveBudget& budget, std::string_view name, std::uint64_t size) {
-  if (budget.count >= kMaxArchiveEntries) return fail(std::string(kArchiveTooLargeText));
-  if (size > entry_size_limit(name)) return fail(std::string(kEntryTooLargeText));
-  if (size > kMaxArchiveBytes - budget.total) return fail(std::string(kArchiveOver4GbText));
+  if (budget.count >= kMaxArchiveEntries) return fail(kArchiveTooLargeText);
+  if (size > entry_size_limit(name)) return fail(kEntryTooLargeText);
+  if (size > kMaxArchiveBytes - budget.total) return fail(kArchiveOver4GbText);
   budget.total += size;
   budget.count += 1;
   return ok_status();

@@ -89,7 +89,7 @@ class FileContent final : public EntryContent {
     if (count < 0) return io_error();
     copied_ += static_cast<std::uint64_t>(count);
     const bool changed = count == 0 ? copied_ != file_.size : copied_ > file_.size;
-    if (changed) return fail(std::string(kSizeChangedText));
+    if (changed) return fail(kSizeChangedText);
     return static_cast<std::size_t>(count);
   }
 
@@ -173,7 +173,7 @@ Status write_backup_archive(db::OpenVault& vault, const fs::path& target, bool d
   }
   ODL_TRY(map_io_unit_error(temp.sync()));
   const RawResult<void> moved = daily ? temp.persist_new(target) : temp.persist(target);
-  if (!moved.ok()) return fail(std::string(kFinishBackupText));
+  if (!moved.ok()) return fail(kFinishBackupText);
   return ok_status();
 }
 

@@ -85,7 +85,7 @@ Status run_daily_backup(db::OpenVault& vault, const CalendarDate& today) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) {
     if (is_daily_backup(path)) return ok_status();
-    return fail(std::string(kDailyPathTakenText));
+    return fail(kDailyPathTakenText);
   }
   if (errno != ENOENT) return io_error();
 

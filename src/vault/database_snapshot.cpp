@@ -46,7 +46,7 @@ Status write_database_snapshot(db::OpenVault& vault, const std::filesystem::path
                        db::open_database(path, vault.master_key, db::OpenMode::create));
   ODL_TRY(copy_pages(vault.connection, snapshot));
   ODL_ASSIGN_OR_RETURN(const std::string verdict, check_sqlite_integrity(snapshot));
-  if (verdict != "ok") return fail(std::string(kSnapshotCheckText));
+  if (verdict != "ok") return fail(kSnapshotCheckText);
   return ok_status();
 }
 

@@ -24,7 +24,7 @@ namespace odl::vault {
 namespace fs = std::filesystem;
 namespace {
 
-Failure text(std::string_view message) { return fail(std::string(message)); }
+Failure text(std::string_view message) { return fail(message); }
 
 std::string base64(const SecretBytes& bytes) { return crypto::base64_encode({bytes.data(), bytes.size()}); }
 

@@ -30,12 +30,12 @@ Status verify_backup_archive(const fs::path& path) {
   std::variant<ZipInput, ZipInput::OpenFailure> opened = ZipInput::open(path);
   if (const auto* failure = std::get_if<ZipInput::OpenFailure>(&opened)) {
     if (*failure == ZipInput::OpenFailure::file) return io_error();
-    return fail(std::string(kVerifyBackupText));
+    return fail(kVerifyBackupText);
   }
   ZipInput& archive = std::get<ZipInput>(opened);
   for (std::uint64_t index = 0; index < archive.entry_count(); ++index) {
     std::optional<ZipEntryReader> entry = archive.open_entry(index);
-    if (!entry) return fail(std::string(kVerifyBackupText));
+    if (!entry) return fail(kVerifyBackupText);
     if (!verify_backup_entry(*entry).ok()) return io_error();
   }
   return ok_status();

@@ -15,7 +15,7 @@ constexpr std::string_view kKnownKeys[] = {"opaque",         "lastEntry",      "
                                            "keyboardVisible", "keyboardHeight", "keyboardWidth",
                                            "idleLockMinutes"};
 
-Failure invalid() { return fail(std::string(kInvalidSettingsText)); }
+Failure invalid() { return fail(kInvalidSettingsText); }
 
 // A non-negative integer written without fraction or exponent, within bounds.
 bool is_integer_in(const json::Value& value, std::uint64_t low, std::uint64_t high) {
@@ -70,7 +70,7 @@ Result<json::Value> read_preferences(db::OpenVault& vault) {
 Status save_preferences(db::OpenVault& vault, json::Value value) {
   json::sort_keys(value);
   const std::string text = json::write(value);
-  if (text.size() > kMaxSettingsSize) return fail(std::string(kSettingsTooLargeText));
+  if (text.size() > kMaxSettingsSize) return fail(kSettingsTooLargeText);
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
                        relabel(vault.connection.prepare(
                                    "INSERT INTO settings(key,value) VALUES('preferences',?) "

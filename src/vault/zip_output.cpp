@@ -8,7 +8,7 @@
 namespace odl::vault {
 namespace {
 
-Failure archive_error() { return fail(std::string(kArchiveErrorText)); }
+Failure archive_error() { return fail(kArchiveErrorText); }
 
 // One entry's content as libzip's read source. The first failure of any
 // entry is kept for finish(), which reports its text.

@@ -52,7 +52,7 @@ void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer user_data) {
   if ((*request)->answered) return;
   const gint length = data != nullptr ? gtk_selection_data_get_length(data) : -1;
   if (length < 0) {
-    (*request)->answer(fail(std::string(kClipboardReadText)));
+    (*request)->answer(fail(kClipboardReadText));
     return;
   }
   gchar* target = gdk_atom_name(gtk_selection_data_get_target(data));
@@ -85,7 +85,7 @@ template <class T>
 gboolean on_timeout(gpointer user_data) {
   Pending<T>& request = **static_cast<std::shared_ptr<Pending<T>>*>(user_data);
   request.timer = 0;  // this source ends as it returns
-  request.answer(fail(std::string(kClipboardBusyText)));
+  request.answer(fail(kClipboardBusyText));
   return G_SOURCE_REMOVE;
 }
 
@@ -111,7 +111,7 @@ void on_image_contents(GtkClipboard*, GtkSelectionData* data, gpointer user_data
   const std::unique_ptr<ImageRequest> request(static_cast<ImageRequest*>(user_data));
   const gint length = data != nullptr ? gtk_selection_data_get_length(data) : -1;
   if (length <= 0) {
-    (*request)->answer(fail(std::string(kClipboardReadText)));
+    (*request)->answer(fail(kClipboardReadText));
     return;
   }
   (*request)->answer(std::optional<SecretBytes>(
@@ -124,7 +124,7 @@ void on_image(GtkClipboard*, GdkPixbuf* pixbuf, gpointer user_data) {
   gchar* buffer = nullptr;
   gsize size = 0;
   if (pixbuf == nullptr || !gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr)) {
-    (*request)->answer(fail(std::string(kClipboardReadText)));
+    (*request)->answer(fail(kClipboardReadText));
     return;
   }
   SecretBytes bytes(buffer, size);
@@ -170,7 +170,7 @@ ClipboardFiles paths_from_file_list(std::string_view text, std::string_view targ
   }
   g_strfreev(uris);
   if (paths.empty()) return std::optional<std::vector<std::filesystem::path>>();
-  if (paths.size() != entries) return fail(std::string(kCopiedFileOpenText));
+  if (paths.size() != entries) return fail(kCopiedFileOpenText);
   return std::optional<std::vector<std::filesystem::path>>(std::move(paths));
 }
 

@@ -63,7 +63,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     if (path != nullptr) {
       result = std::optional<std::filesystem::path>(std::filesystem::path(path));
     } else {
-      result = fail(std::string(kNotLocalPathText));
+      result = fail(kNotLocalPathText);
     }
     g_free(path);
     if (file != nullptr) g_object_unref(file);

@@ -17,7 +17,7 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) {
   const bool launched = g_app_info_launch_default_for_uri_finish(result, &error) != FALSE;
   // The platform's reason is not passed on.
   if (error != nullptr) g_error_free(error);
-  (*done)(launched ? ok_status() : fail(std::string(kLinkLaunchText)));
+  (*done)(launched ? ok_status() : fail(kLinkLaunchText));
 }
 
 }  // namespace
