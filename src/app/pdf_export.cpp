@@ -32,8 +32,6 @@ constexpr std::string_view kWriteText = "Не удалось записать PD
 constexpr std::string_view kSyncText = "Не удалось сохранить PDF на диск";
 constexpr std::string_view kMoveText = "Не удалось завершить запись PDF; исходный файл сохранён";
 
-Failure text(std::string_view message) { return fail(message); }
-
 // True from the moment a print is handed to the desktop until the desktop
 // answers it (or drops it unanswered): one print at a time in the process.
 std::atomic<bool> print_in_flight{false};
@@ -93,8 +91,8 @@ struct JobRelease {
 
 // Hands the print to the desktop and waits for its answer.
 Result<SecretBytes> print_window(desktop::Desktop& desktop, std::chrono::milliseconds wait) {
-  if (!desktop.has_main_window()) return text(kNoWindowText);
-  if (print_in_flight.exchange(true)) return text(kStillPrintingText);
+  if (!desktop.has_main_window()) return fail(kNoWindowText);
+  if (print_in_flight.exchange(true)) return fail(kStillPrintingText);
   auto channel = std::make_shared<PrintChannel>();
   auto sender = std::make_shared<PrintSender>(channel);
   const bool handed = desktop.print_pdf([sender](Result<SecretBytes> result) { sender->send(std::move(result)); });
@@ -104,7 +102,7 @@ Result<SecretBytes> print_window(desktop::Desktop& desktop, std::chrono::millise
       channel->owns_flag = false;
     }
     print_in_flight = false;
-    return text(kNotStartedText);
+    return fail(kNotStartedText);
   }
   sender.reset();  // only the desktop holds the sending end now
 
@@ -114,7 +112,7 @@ Result<SecretBytes> print_window(desktop::Desktop& desktop, std::chrono::millise
     // No answer in time, or none will come. The flag stays set until the
     // desktop answers, so the next print waits for this one to end.
     channel->abandoned = true;
-    return text(kTimedOutText);
+    return fail(kTimedOutText);
   }
   Result<SecretBytes> result = std::move(*channel->result);
   channel->result.reset();
@@ -124,21 +122,21 @@ Result<SecretBytes> print_window(desktop::Desktop& desktop, std::chrono::millise
 // Writes `pdf` to a temporary file beside `path`, then, with the lock held
 // and the job still ours, moves it over `path`.
 Status write_pdf(AppState& state, const std::string& operation, const fs::path& path, const SecretBytes& pdf) {
-  if (!path.has_parent_path() || !path.has_filename()) return text(kBadPathText);
+  if (!path.has_parent_path() || !path.has_filename()) return fail(kBadPathText);
   std::error_code error;
-  if (!fs::is_directory(path.parent_path(), error)) return text(kCreateText);
+  if (!fs::is_directory(path.parent_path(), error)) return fail(kCreateText);
   // Never into the vault folder, nor over anything but a regular file.
   ODL_TRY(files::check_save_target(state.vault_dir(), path));
   RawResult<files::TempFile> created = files::TempFile::create_in(path.parent_path());
-  if (!created.ok()) return text(kCreateText);
+  if (!created.ok()) return fail(kCreateText);
   files::TempFile staged = std::move(created).value();
-  if (!staged.write_all(pdf.data(), pdf.size()).ok()) return text(kWriteText);
-  if (!staged.sync().ok()) return text(kSyncText);
+  if (!staged.write_all(pdf.data(), pdf.size()).ok()) return fail(kWriteText);
+  if (!staged.sync().ok()) return fail(kSyncText);
 
   StateLock lock = state.lock();
-  if (lock.broken()) return text(kStoreUnavailableText);
-  if (!usable(lock) || job_of(lock, operation) == nullptr) return text(desktop::kPdfCancelledText);
-  if (!staged.persist(path).ok()) return text(kMoveText);
+  if (lock.broken()) return fail(kStoreUnavailableText);
+  if (!usable(lock) || job_of(lock, operation) == nullptr) return fail(desktop::kPdfCancelledText);
+  if (!staged.persist(path).ok()) return fail(kMoveText);
   return ok_status();
 }
 
@@ -148,18 +146,18 @@ Reply begin_pdf_export(AppState& state, desktop::Desktop& desktop, const protoco
   const std::string operation = files::new_uuid();
   {
     StateLock lock = state.lock();
-    if (lock.broken()) return text(kStoreUnavailableText);
-    if (!usable(lock)) return text(kLockedText);
-    if (lock.pdf_job()) return text(kBusyText);
+    if (lock.broken()) return fail(kStoreUnavailableText);
+    if (!usable(lock)) return fail(kLockedText);
+    if (lock.pdf_job()) return fail(kBusyText);
     lock.pdf_job() = std::make_unique<PdfJob>(PdfJob{operation, std::nullopt, false});
   }
 
   Result<std::optional<fs::path>> chosen = desktop.run_dialog(desktop::pdf_dialog(request.name));
 
   StateLock lock = state.lock();
-  if (lock.broken()) return text(kStoreUnavailableText);
+  if (lock.broken()) return fail(kStoreUnavailableText);
   PdfJob* job = job_of(lock, operation);
-  if (job == nullptr) return text(desktop::kPdfCancelledText);
+  if (job == nullptr) return fail(desktop::kPdfCancelledText);
   if (!chosen.ok() || !*chosen) {
     lock.pdf_job().reset();
     if (!chosen.ok()) return chosen.failure();
@@ -174,11 +172,11 @@ Reply print_pdf_export(AppState& state, desktop::Desktop& desktop, const protoco
   fs::path path;
   {
     StateLock lock = state.lock();
-    if (lock.broken()) return text(kStoreUnavailableText);
-    if (!usable(lock)) return text(desktop::kPdfCancelledText);
+    if (lock.broken()) return fail(kStoreUnavailableText);
+    if (!usable(lock)) return fail(desktop::kPdfCancelledText);
     PdfJob* job = job_of(lock, request.operation);
-    if (job == nullptr || job->printing) return text(kUnavailableText);
-    if (!job->path) return text(kNoPathText);
+    if (job == nullptr || job->printing) return fail(kUnavailableText);
+    if (!job->path) return fail(kNoPathText);
     path = *job->path;
     job->printing = true;
   }
@@ -193,7 +191,7 @@ Reply print_pdf_export(AppState& state, desktop::Desktop& desktop, const protoco
 
 Reply cancel_pdf_export(AppState& state, std::string_view operation) {
   StateLock lock = state.lock();
-  if (lock.broken()) return text(kStoreUnavailableText);
+  if (lock.broken()) return fail(kStoreUnavailableText);
   if (job_of(lock, operation) != nullptr) lock.pdf_job().reset();
   return json::Value(true);
 }

@@ -21,8 +21,6 @@ bool is_one_of(const Request& request) {
   return (std::holds_alternative<Ts>(request) || ...);
 }
 
-Failure text(std::string_view message) { return fail(message); }
-
 void zero(SecretString& secret) {
   // The buffer belongs to the request; only its bytes are cleared here.
   wipe(const_cast<std::uint8_t*>(secret.data()), secret.size());
@@ -76,7 +74,7 @@ Reply Router::route(Request& request) {
   if (auto* r = std::get_if<protocol::SetAppearance>(&request)) return serve_appearance(state_, desktop_, *r);
   if (auto* r = std::get_if<protocol::AppearanceReady>(&request)) return serve_appearance(state_, desktop_, *r);
   if (is_one_of<protocol::BeginPdfExport, protocol::PrintPdfExport, protocol::CancelPdfExport>(request)) {
-    if (!slot.early) return text(kUnknownOperationText);
+    if (!slot.early) return fail(kUnknownOperationText);
     EarlyCall call{state_, desktop_};
     return slot.early(call, request);
   }
@@ -85,8 +83,8 @@ Reply Router::route(Request& request) {
   if (is_one_of<protocol::OpenLink, protocol::ClipboardImageFiles>(request)) {
     {
       StateLock state = state_.lock();
-      if (state.broken()) return text(kStoreUnavailableText);
-      if (!state.has_vault()) return text(kLockedText);
+      if (state.broken()) return fail(kStoreUnavailableText);
+      if (!state.has_vault()) return fail(kLockedText);
     }
     if (auto* link = std::get_if<protocol::OpenLink>(&request)) return desktop::open_link(desktop_, link->url);
     return desktop::clipboard_image_files(desktop_);
@@ -96,9 +94,9 @@ Reply Router::route(Request& request) {
   std::optional<desktop::DialogRequest> dialog;
   if (auto* r = std::get_if<protocol::SaveAttachment>(&request)) {
     StateLock state = state_.lock();
-    if (state.broken()) return text(kStoreUnavailableText);
-    if (!state.has_vault()) return text(kLockedText);
-    if (!registry_.attachment_name()) return text(kUnknownOperationText);
+    if (state.broken()) return fail(kStoreUnavailableText);
+    if (!state.has_vault()) return fail(kLockedText);
+    if (!registry_.attachment_name()) return fail(kUnknownOperationText);
     ODL_ASSIGN_OR_RETURN(std::string name, registry_.attachment_name()(*state.open_vault(), *r));
     dialog = desktop::save_attachment_dialog(std::move(name));
   } else if (std::holds_alternative<protocol::AddAttachment>(request)) {
@@ -125,13 +123,13 @@ Reply Router::route_locked(Request& request, const std::optional<std::filesystem
   // 4. The lock, held until the answer is built.
   StateLock state = state_.lock();
   const bool goes_ahead_broken = is_one_of<protocol::Lock, protocol::Close>(request);
-  if (state.broken() && !goes_ahead_broken) return text(kStoreUnavailableText);
+  if (state.broken() && !goes_ahead_broken) return fail(kStoreUnavailableText);
   Monitor& monitor = state.monitor();
 
   // 5. Work that would outlast a pending lock.
   if (is_one_of<protocol::SaveAttachment, protocol::Backup, protocol::DailyBackup, protocol::Export>(request) &&
       monitor.is_lock_pending()) {
-    return text(kLockingText);
+    return fail(kLockingText);
   }
 
   // 6. The arms that need no vault.
@@ -151,13 +149,13 @@ Reply Router::route_locked(Request& request, const std::optional<std::filesystem
     return json::Value(true);
   }
   if (is_one_of<protocol::Create, protocol::Unlock, protocol::Restore>(request)) {
-    if (!slot.state) return text(kUnknownOperationText);
+    if (!slot.state) return fail(kUnknownOperationText);
     StateCall call{state, chosen, desktop_};
     return slot.state(call, request);
   }
 
   // 7. Everything else needs the open vault.
-  if (!state.has_vault()) return text(kLockedText);
+  if (!state.has_vault()) return fail(kLockedText);
 
   // 8. Exactly one handler, with the vault and the lock held.
   if (slot.state) {
@@ -168,7 +166,7 @@ Reply Router::route_locked(Request& request, const std::optional<std::filesystem
     VaultCall call{*state.open_vault(), chosen, monitor, desktop_};
     return slot.vault(call, request);
   }
-  return text(kUnknownOperationText);
+  return fail(kUnknownOperationText);
 }
 
 }  // namespace odl::app

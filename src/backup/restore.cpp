@@ -33,8 +33,6 @@ namespace odl::backup {
 namespace fs = std::filesystem;
 namespace {
 
-Failure text(std::string_view message) { return fail(message); }
-
 constexpr std::string_view kFilesPrefix = "files/";
 
 // A file created for one archive entry; closed when dropped.
@@ -75,8 +73,8 @@ Result<std::vector<std::string>> checked_entry_names(const vault::ZipInput& arch
   for (std::uint64_t i = 0; i < archive.entry_count(); ++i) {
     const std::optional<std::string_view> name = archive.name(i);
     const std::optional<bool> link = archive.is_symbolic_link(i);
-    if (!name || !link) return text(kDamagedArchiveText);
-    if (!is_archive_entry_name(*name) || *link || !seen.emplace(*name).second) return text(kForbiddenEntryText);
+    if (!name || !link) return fail(kDamagedArchiveText);
+    if (!is_archive_entry_name(*name) || *link || !seen.emplace(*name).second) return fail(kForbiddenEntryText);
     names.emplace_back(*name);
   }
   return names;
@@ -87,17 +85,17 @@ Result<std::vector<std::string>> checked_entry_names(const vault::ZipInput& arch
 Status unpack_archive(const fs::path& archive_path, const fs::path& staging) {
   std::variant<vault::ZipInput, vault::ZipInput::OpenFailure> opened = vault::ZipInput::open(archive_path);
   if (const auto* failure = std::get_if<vault::ZipInput::OpenFailure>(&opened)) {
-    return *failure == vault::ZipInput::OpenFailure::file ? io_error() : text(kNotABackupText);
+    return *failure == vault::ZipInput::OpenFailure::file ? io_error() : fail(kNotABackupText);
   }
   vault::ZipInput& archive = std::get<vault::ZipInput>(opened);
-  if (archive.entry_count() > vault::kMaxArchiveEntries) return text(vault::kArchiveTooLargeText);
+  if (archive.entry_count() > vault::kMaxArchiveEntries) return fail(vault::kArchiveTooLargeText);
   ODL_ASSIGN_OR_RETURN(const std::vector<std::string> names, checked_entry_names(archive));
 
   vault::ArchiveBudget budget;
   for (std::uint64_t i = 0; i < names.size(); ++i) {
     std::optional<vault::ZipEntryReader> reader = archive.open_entry(i);
     const std::optional<std::uint64_t> declared = archive.declared_size(i);
-    if (!reader || !declared) return text(kDamagedArchiveText);
+    if (!reader || !declared) return fail(kDamagedArchiveText);
     ODL_ASSIGN_OR_RETURN(EntryFile file, map_io_value_error(EntryFile::create(staging / names[i])));
     ODL_TRY(extract_archive_entry(budget, names[i], *declared, *reader, file.fd()));
     ODL_TRY(file.finish());
@@ -136,7 +134,7 @@ Status check_entry_documents(db::OpenVault& staged) {
     if (!row) break;
     ODL_ASSIGN_OR_RETURN(const std::string stored, rows.column_text(0));
     Result<json::Value> document = json::parse(stored);
-    if (!document.ok()) return text(kDamagedEntryText);
+    if (!document.ok()) return fail(kDamagedEntryText);
     ODL_ASSIGN_OR_RETURN(const std::vector<std::string> ids, journal::validate_document(*document));
     for (const std::string& id : ids) {
       if (!journal::load_attachment_row(staged, id).ok()) return storage_error();
@@ -148,7 +146,7 @@ Status check_entry_documents(db::OpenVault& staged) {
 // Steps 6 to 9: the staged vault from the file level up to the planner.
 Status verify_staged_vault(db::OpenVault& staged) {
   ODL_ASSIGN_OR_RETURN(const std::string verdict, vault::check_sqlite_integrity(staged.connection));
-  if (verdict != "ok") return text(kDamagedDatabaseText);
+  if (verdict != "ok") return fail(kDamagedDatabaseText);
   ODL_TRY(check_attachment_files(staged));
   ODL_TRY(check_entry_documents(staged));
   return consistency::check_database_consistency(staged);
@@ -176,19 +174,19 @@ Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name
   while (copied < cap) {
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), cap - copied));
     RawResult<std::size_t> count = reader.read(buffer.data(), wanted);
-    if (!count.ok()) return reader.failed_on_length() ? text(vault::kSizeChangedText) : io_error();
+    if (!count.ok()) return reader.failed_on_length() ? fail(vault::kSizeChangedText) : io_error();
     if (count.value() == 0) break;
     ODL_TRY(map_io_unit_error(files::write_all_to(fd, buffer.data(), count.value())));
     copied += count.value();
   }
-  if (copied != declared_size) return text(vault::kSizeChangedText);
+  if (copied != declared_size) return fail(vault::kSizeChangedText);
   return ok_status();
 }
 
 Result<db::OpenVault> restore_backup(const fs::path& archive, const fs::path& target, std::string_view credential,
                                         bool recovery, const crypto::PasswordCost& cost) {
   struct stat info {};
-  if (::lstat(target.c_str(), &info) == 0) return text(kRestoreFolderTakenText);
+  if (::lstat(target.c_str(), &info) == 0) return fail(kRestoreFolderTakenText);
 
   ODL_ASSIGN_OR_RETURN(const fs::path parent, files::parent_folder(target));
   ODL_TRY(files::create_folders(parent));
@@ -211,10 +209,10 @@ Status swap_in_restored_vault(const fs::path& vault_dir, const fs::path& restore
   ODL_ASSIGN_OR_RETURN(const fs::path parent, files::parent_folder(vault_dir));
   const fs::path previous = parent / files::previous_dir_name(now_ms);
   const bool had_vault = files::vault_status(vault_dir);
-  if (had_vault && !files::replace_file_with_retry(vault_dir, previous).ok()) return text(kMoveAsideText);
+  if (had_vault && !files::replace_file_with_retry(vault_dir, previous).ok()) return fail(kMoveAsideText);
   if (!files::replace_file_with_retry(restored, vault_dir).ok()) {
     if (files::vault_status(previous)) (void)files::replace_file_with_retry(previous, vault_dir);
-    return text(kRestoreUnfinishedText);
+    return fail(kRestoreUnfinishedText);
   }
   return ok_status();
 }

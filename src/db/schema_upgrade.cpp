@@ -11,8 +11,6 @@
 namespace odl::db {
 namespace {
 
-Failure text(std::string_view message) { return fail(message); }
-
 // The "id" string of the object member `key` of `payload`, else none.
 std::optional<std::string> member_id(const json::Value& payload, std::string_view key) {
   if (!payload.is_object()) return std::nullopt;
@@ -37,9 +35,9 @@ Status backfill_event(Statement& update, const Statement& event) {
   ODL_ASSIGN_OR_RETURN(const std::string payload_text, relabel(event.column_text(2), kHistoryStorageText));
   ODL_ASSIGN_OR_RETURN(const std::string kind, relabel(event.column_text(3), kHistoryStorageText));
   const std::optional<Rfc3339Time> time = parse_rfc3339(occurred_at);
-  if (!time) return text(kDamagedHistoryTimeText);
+  if (!time) return fail(kDamagedHistoryTimeText);
   Result<json::Value> payload = json::parse(payload_text);
-  if (!payload.ok()) return text(kDamagedHistoryText);
+  if (!payload.ok()) return fail(kDamagedHistoryText);
   const std::string_view current = names_assignment(kind) ? "current" : "assignee";
   ODL_TRY(relabel(update.bind_int64(1, time->epoch_ms), kHistoryStorageText));
   ODL_TRY(relabel(update.bind_optional_text(2, member_id(*payload, current)), kHistoryStorageText));

@@ -23,8 +23,6 @@ constexpr double kA4Height = 841.89;
 constexpr double kTolerance = 2.0;
 constexpr std::size_t kEofWindow = 1024;
 
-Failure text(std::string_view message) { return fail(message); }
-
 // A decimal number as a whole token: optional sign, digits with at most one
 // point, nothing else.
 bool parse_decimal(std::string_view token, double& value) {
@@ -60,7 +58,7 @@ bool ends_with_eof(std::string_view pdf) {
 
 Status check_page_box(std::string_view piece) {
   const std::size_t close = piece.find(']');
-  if (close == std::string_view::npos) return text(kBadPageSizeText);
+  if (close == std::string_view::npos) return fail(kBadPageSizeText);
   std::string_view box = text::trim_white_space(piece.substr(0, close));
   while (!box.empty() && box.front() == '[') box.remove_prefix(1);
   std::vector<double> numbers;
@@ -68,11 +66,11 @@ Status check_page_box(std::string_view piece) {
     double value = 0;
     if (parse_decimal(token, value)) numbers.push_back(value);
   }
-  if (numbers.size() != 4) return text(kNotA4Text);
+  if (numbers.size() != 4) return fail(kNotA4Text);
   const double width = numbers[2] - numbers[0];
   const double height = numbers[3] - numbers[1];
   if (std::abs(width - kA4Width) > kTolerance || std::abs(height - kA4Height) > kTolerance) {
-    return text(kNotA4Text);
+    return fail(kNotA4Text);
   }
   return ok_status();
 }
@@ -81,10 +79,10 @@ Status check_page_box(std::string_view piece) {
 
 Result<SecretBytes> read_printed_pdf(const std::filesystem::path& path, std::size_t limit) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return text(errno == ENOENT ? kNoPdfText : kPdfReadText);
+  if (fd < 0) return fail(errno == ENOENT ? kNoPdfText : kPdfReadText);
   SecretBytes bytes;
   SecretBytes chunk(kPdfChunkBytes);
-  Result<SecretBytes> outcome = text(kPdfReadText);
+  Result<SecretBytes> outcome = fail(kPdfReadText);
   while (true) {
     const ssize_t got = ::read(fd, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
@@ -94,7 +92,7 @@ Result<SecretBytes> read_printed_pdf(const std::filesystem::path& path, std::siz
       break;
     }
     if (bytes.size() + static_cast<std::size_t>(got) > limit) {
-      outcome = text(kPdfTooLargeText);
+      outcome = fail(kPdfTooLargeText);
       break;
     }
     bytes.append(chunk.data(), static_cast<std::size_t>(got));
@@ -105,13 +103,13 @@ Result<SecretBytes> read_printed_pdf(const std::filesystem::path& path, std::siz
 
 Status check_pdf_bytes(std::span<const std::uint8_t> bytes) {
   const std::string_view pdf(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!pdf.starts_with("%PDF-") || !ends_with_eof(pdf)) return text(kIncompletePdfText);
+  if (!pdf.starts_with("%PDF-") || !ends_with_eof(pdf)) return fail(kIncompletePdfText);
 
   // Every piece after a "/MediaBox" describes one box. The tokens are ASCII,
   // so reading the bytes as they are finds what a lossy UTF-8 reading would.
   constexpr std::string_view media_box = "/MediaBox";
   std::size_t at = pdf.find(media_box);
-  if (at == std::string_view::npos) return text(kNoA4PagesText);
+  if (at == std::string_view::npos) return fail(kNoA4PagesText);
   while (at != std::string_view::npos) {
     const std::size_t start = at + media_box.size();
     const std::size_t next = pdf.find(media_box, start);

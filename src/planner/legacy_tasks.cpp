@@ -24,8 +24,6 @@ using db::kHistoryStorageText;
 using db::kPlannerStorageText;
 using db::kTaskStoreText;
 
-Failure text(std::string_view message) { return fail(message); }
-
 constexpr std::array<std::string_view, 13> kLegacyKeys = {
     "id",       "title",   "document", "excerpt",  "startDate", "deadline",  "assigneeId",
     "stageId",  "position", "archived", "deleted", "revision",  "updatedAt"};
@@ -44,7 +42,7 @@ std::optional<std::int64_t> integer_of(const json::Value& value) {
 // A string or null into `target`.
 Status take_optional_text(std::optional<std::string>& target, json::Value& value) {
   if (value.is_null()) return ok_status();
-  if (!value.is_string()) return text("a date or id is neither a string nor null");
+  if (!value.is_string()) return fail("a date or id is neither a string nor null");
   target = std::move(value.as_string());
   return ok_status();
 }
@@ -56,7 +54,7 @@ Status take_member(Task& task, Key key, json::Value value) {
     case kTitle:
     case kExcerpt:
     case kUpdatedAt: {
-      if (!value.is_string()) return text("a text member is no string");
+      if (!value.is_string()) return fail("a text member is no string");
       std::string& target = key == kId ? task.id : key == kTitle ? task.title
                           : key == kExcerpt ? task.excerpt : task.updated_at;
       target = std::move(value.as_string());
@@ -72,36 +70,36 @@ Status take_member(Task& task, Key key, json::Value value) {
     case kPosition:
     case kRevision: {
       const std::optional<std::int64_t> number = integer_of(value);
-      if (!number) return text("a number member is no 64-bit integer");
+      if (!number) return fail("a number member is no 64-bit integer");
       (key == kPosition ? task.position : task.revision) = *number;
       return ok_status();
     }
     case kArchived:
     case kDeleted:
-      if (!value.is_bool()) return text("a flag is no boolean");
+      if (!value.is_bool()) return fail("a flag is no boolean");
       (key == kArchived ? task.archived : task.deleted) = value.as_bool();
       return ok_status();
   }
-  return text("unknown member");
+  return fail("unknown member");
 }
 
 }  // namespace
 
 Result<Task> visit_legacy_task(std::string_view payload) {
   ODL_ASSIGN_OR_RETURN(json::Value parsed, json::parse(payload));
-  if (!parsed.is_object()) return text("the payload is no JSON object");
+  if (!parsed.is_object()) return fail("the payload is no JSON object");
   Task task;
   std::array<bool, kLegacyKeys.size()> seen{};
   for (auto& [name, value] : parsed.as_object()) {
     std::size_t key = 0;
     while (key < kLegacyKeys.size() && kLegacyKeys[key] != name) ++key;
-    if (key == kLegacyKeys.size()) return text("the payload has a member outside the task record");
-    if (seen[key]) return text("the payload repeats a member");
+    if (key == kLegacyKeys.size()) return fail("the payload has a member outside the task record");
+    if (seen[key]) return fail("the payload repeats a member");
     seen[key] = true;
     ODL_TRY(take_member(task, static_cast<Key>(key), std::move(value)));
   }
   for (Key key : kRequiredKeys) {
-    if (!seen[key]) return text("the payload lacks a required member");
+    if (!seen[key]) return fail("the payload lacks a required member");
   }
   return task;
 }
@@ -129,7 +127,7 @@ Status record_migration_baselines(db::Connection& connection) {
                          relabel(connection.prepare("SELECT revision,draft FROM planner_meta WHERE id=1"),
                                      kPlannerStorageText));
     ODL_ASSIGN_OR_RETURN(const bool row, relabel(meta.step(), kPlannerStorageText));
-    if (!row) return text(kPlannerStorageText);
+    if (!row) return fail(kPlannerStorageText);
     std::optional<std::string> draft;
     if (!meta.column_is_null(1)) {
       ODL_ASSIGN_OR_RETURN(draft, relabel(meta.column_text(1), kPlannerStorageText));
@@ -170,16 +168,16 @@ Status convert_legacy_task(db::Connection& connection, db::Statement& update, st
                            std::string_view payload) {
   ODL_ASSIGN_OR_RETURN(const Task task, relabel(visit_legacy_task(payload), kDamagedLegacyTaskText));
   ODL_TRY(files::validate_id(task.id));
-  if (task.id != row_id || task.start_date) return text(kDamagedTaskDataText);
+  if (task.id != row_id || task.start_date) return fail(kDamagedTaskDataText);
   ODL_TRY(check_task_period(std::nullopt, task.deadline));
   ODL_TRY(journal::validate_document(task.document));
   ODL_ASSIGN_OR_RETURN(const std::string excerpt, write_task_document(connection, task));
   ODL_TRY(relabel(bind_conversion(update, task, excerpt), kTaskStoreText));
   ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(update.execute(), kTaskStoreText));
   update.reset();
-  if (changed != 1) return text(kTaskStoreText);
+  if (changed != 1) return fail(kTaskStoreText);
   ODL_ASSIGN_OR_RETURN(const Task converted, load_task_with_document(connection, task.id));
-  if (!(converted.document == task.document)) return text(kDocumentMovedText);
+  if (!(converted.document == task.document)) return fail(kDocumentMovedText);
   return ok_status();
 }
 

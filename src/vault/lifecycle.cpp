@@ -24,8 +24,6 @@ namespace odl::vault {
 namespace fs = std::filesystem;
 namespace {
 
-Failure text(std::string_view message) { return fail(message); }
-
 std::string base64(const SecretBytes& bytes) { return crypto::base64_encode({bytes.data(), bytes.size()}); }
 
 // Builds the whole vault in `staging`: files/, vault.json, journal.db.
@@ -50,8 +48,8 @@ bool is_long_enough(std::string_view password) {
 Result<CreatedVault> create_vault(const fs::path& vault_dir, std::string_view password,
                                   const DatabaseChecks& checks, const crypto::PasswordCost& cost) {
   ODL_TRY(crypto::start_crypto());
-  if (files::vault_status(vault_dir)) return text(kVaultExistsText);
-  if (!is_long_enough(password)) return text(kShortPasswordText);
+  if (files::vault_status(vault_dir)) return fail(kVaultExistsText);
+  if (!is_long_enough(password)) return fail(kShortPasswordText);
 
   SecretBytes master_key = crypto::random_secret(crypto::kKeySize);
   SecretBytes recovery_key = crypto::random_secret(crypto::kKeySize);
@@ -112,7 +110,7 @@ Status upgrade_schema(db::OpenVault& vault, const DatabaseChecks& checks) {
   Result<std::int64_t> version = db::read_schema_version(vault.connection);
   if (!version.ok()) return storage_error();
   if (*version == db::kSchemaVersion) return ok_status();
-  if (*version < 1 || *version > db::kSchemaVersion) return text(kUnsupportedSchemaText);
+  if (*version < 1 || *version > db::kSchemaVersion) return fail(kUnsupportedSchemaText);
   return upgrade_legacy_schema(vault, *version, checks);
 }
 
@@ -129,7 +127,7 @@ Status upgrade_legacy_schema(db::OpenVault& vault, std::int64_t version, const D
 
 Status change_password(db::OpenVault& vault, std::string_view password, const crypto::PasswordCost& cost) {
   crypto::Manifest changed = vault.manifest;
-  if (!is_long_enough(password)) return text(kShortPasswordText);
+  if (!is_long_enough(password)) return fail(kShortPasswordText);
   const SecretBytes salt = crypto::random_secret(crypto::kSaltSize);
   const SecretBytes nonce = crypto::random_secret(crypto::kNonceSize);
   {
