@@ -84,7 +84,7 @@ interface EntryDocumentProps {
 function EntryDocument({ store, entry, editable, links }: EntryDocumentProps) {
   const journal = store.diary;
   const onChange = useCallback((document: DocNode) => journal.updateEntry({ document }), [journal]);
-  const onError = useCallback((text: string) => store.showError(text, store.epoch), [store]);
+  const onError = useCallback((text: string) => store.showError(text, store.turn()), [store]);
   const onImport = useCallback((running: Promise<void>) => journal.trackImport(running), [journal]);
   const pdf = useMemo<PdfSource>(() => ({ name: () => journal.pdfName(), capture: () => journal.capturePdf() }), [journal]);
   const title = useRef<HTMLInputElement>(null);
@@ -178,8 +178,8 @@ export function JournalMain({ store, shell, diary, links }: JournalMainProps) {
   const words = useMemo(() => (entry === null ? 0 : wordCount(entry.document)), [entry?.document]);
   const editable = entry !== null && !entry.deleted && !diary.trashing && links?.busy !== true;
   const flush = () => {
-    const epoch = store.epoch;
-    store.flushAll().catch((error: unknown) => store.showError(error, epoch));
+    const turn = store.turn();
+    store.flushAll().catch((error: unknown) => store.showError(error, turn));
   };
 
   return (

@@ -196,7 +196,7 @@ describe("opening and creating entries", () => {
     const store = await openJournal();
     backend.answer("save", stored);
     store.diary.updateEntry({ title: "Первая, правка" });
-    store.showError("старая ошибка", store.epoch);
+    store.showError("старая ошибка", store.turn());
     await store.diary.openEntry(entryB.id);
     expect(backend.types().slice(-4)).toEqual(["save", "list", "get", "setSettings"]);
     expect(sent("save").at(-1)).toMatchObject({ entry: { id: entryA.id, title: "Первая, правка", revision: 3 } });

@@ -1,14 +1,15 @@
 // The journal's state on the journal screen: the open entry with its autosave,
 // the loaded list rows and the list filters, and what every flush must wait
 // for (image imports, a running favourite or trash toggle, the 500 ms timer).
-// The shell owns the counters that make late answers harmless; this store
-// notes and checks them around each awaited request.
+// Late answers are dropped by turns: the shell's epoch (a lock reset) and the
+// store's own turns of entry switches and list reloads, taken when a flow
+// starts and checked after each awaited request.
 import type { Entry, EntrySummary } from "../core/records";
 import { sendRequest } from "../core/request";
 import { dottedDate } from "../editor/dates";
 import type { PdfCapture } from "../editor/pdfSource";
 import type { UiSettings } from "../settings/uiSettings";
-import { Store } from "../core/store";
+import { allOf, Generation, Store, Timeout, type Turn } from "../core/store";
 import { AutosaveQueue, type SaveStatus } from "./autosaveQueue";
 import { hasDocumentContent, listPageSize, newEntryDraft, toSaveEntry, type ListFilter } from "./entry";
 
@@ -20,14 +21,11 @@ export interface FragmentTarget {
 
 /** What the journal takes from the shell. */
 export interface DiaryHost {
-  readonly epoch: number;
-  readonly switchCounter: number;
-  readonly listCounter: number;
-  nextSwitch(): number;
-  nextList(): number;
+  /** The present epoch's turn: stale once the vault was locked. */
+  turn(): Turn;
   flushAll(): Promise<void>;
-  /** Shows a failure as the page's error, unless the vault was locked since `epoch`. */
-  showError(error: unknown, epoch: number): void;
+  /** Shows a failure as the page's error, unless the vault was locked since `turn` was taken. */
+  showError(error: unknown, turn: Turn): void;
   clearError(): void;
   readonly uiSettings: UiSettings;
   /** Merges the patch into the settings copy and stores the whole object; nobody waits, a failure is shown. */
@@ -86,11 +84,15 @@ export class DiaryStore extends Store<DiaryState> {
   readonly autosave: AutosaveQueue<Entry>;
   private readonly pendingImports = new Set<Promise<unknown>>();
   private pendingToggle: Promise<unknown> | null = null;
-  /** Counts toggle calls, so that an older call that is still saving gives way. */
-  private toggleCounter = 0;
+  /** Toggle calls: an older call that is still saving gives way. */
+  private readonly toggles = new Generation();
   private loadingMore = false;
-  private flushTimer: ReturnType<typeof setTimeout> | undefined;
-  private listTimer: ReturnType<typeof setTimeout> | undefined;
+  /** Entry switches: opening or creating an entry ends the switches before it. */
+  private readonly switches = new Generation();
+  /** List reloads: only the newest reload's answer is taken. */
+  private readonly lists = new Generation();
+  private readonly flushTimer = new Timeout();
+  private readonly listTimer = new Timeout();
 
   constructor(private readonly host: DiaryHost) {
     super(initialDiary);
@@ -105,6 +107,49 @@ export class DiaryStore extends Store<DiaryState> {
   showEntry(entry: Entry | null): void {
     this.update({ currentEntry: entry });
     this.autosave.reset(entry);
+  }
+
+  /**
+   * The journal screen after an unlock: the first page of the list, and the
+   * last entry opened (or the newest one). The user may open or create an
+   * entry while these reads run; then theirs wins.
+   */
+  async openJournal(lastEntry: string | null | undefined): Promise<void> {
+    const turn = this.host.turn();
+    const switched = this.switches.current();
+    const listed = this.lists.current();
+    const answer = await sendRequest("list", { query: "", filter: "all", date: "", offset: 0 });
+    if (turn.stale()) {
+      return;
+    }
+    const rows = Array.isArray(answer) ? answer : [];
+    // A list reloaded meanwhile (after a first save, say) is newer than this one.
+    if (!listed.stale()) {
+      this.setList(rows);
+    }
+    let entry: Entry | null = null;
+    if (typeof lastEntry === "string" && lastEntry !== "") {
+      try {
+        const stored = await sendRequest("get", { id: lastEntry });
+        if (!stored.deleted) {
+          entry = stored;
+        }
+      } catch {
+        // An entry that cannot be read is simply not reopened.
+      }
+      if (turn.stale()) {
+        return;
+      }
+    }
+    if (entry === null && rows.length > 0) {
+      entry = await sendRequest("get", { id: rows[0].id });
+      if (turn.stale()) {
+        return;
+      }
+    }
+    if (!switched.stale()) {
+      this.showEntry(entry);
+    }
   }
 
   /** Takes a first page of list rows. */
@@ -129,12 +174,10 @@ export class DiaryStore extends Store<DiaryState> {
 
   /** (Re)starts the timer after which the list is loaded for the current filters. */
   scheduleListReload(): void {
-    this.cancelListReload();
-    const epoch = this.host.epoch;
-    this.listTimer = setTimeout(() => {
-      this.listTimer = undefined;
-      this.reloadEntryList().catch((error: unknown) => this.host.showError(error, epoch));
-    }, listReloadDelayMs);
+    const turn = this.host.turn();
+    this.listTimer.start(listReloadDelayMs, () => {
+      this.reloadEntryList().catch((error: unknown) => this.host.showError(error, turn));
+    });
   }
 
   /** Remembers an image import of the editor; every flush waits for it. */
@@ -163,21 +206,21 @@ export class DiaryStore extends Store<DiaryState> {
 
   /** Waits for imports, the pending toggle and the autosave queue, then the planner board. */
   async flushDiary(): Promise<void> {
-    const epoch = this.host.epoch;
+    const turn = this.host.turn();
     while (this.pendingImports.size > 0) {
       await Promise.all([...this.pendingImports]);
     }
-    if (this.host.epoch !== epoch) {
+    if (turn.stale()) {
       return;
     }
-    this.cancelFlushTimer();
+    this.flushTimer.cancel();
     for (let toggle = this.pendingToggle; toggle !== null; toggle = this.pendingToggle) {
       await toggle;
       if (this.pendingToggle === toggle) {
         break;
       }
     }
-    if (this.host.epoch !== epoch) {
+    if (turn.stale()) {
       return;
     }
     await this.autosave.flush();
@@ -197,25 +240,23 @@ export class DiaryStore extends Store<DiaryState> {
       return;
     }
     this.autosave.update(next);
-    this.cancelFlushTimer();
-    const epoch = this.host.epoch;
-    this.flushTimer = setTimeout(() => {
-      this.flushTimer = undefined;
-      this.host.flushAll().catch((error: unknown) => this.host.showError(error, epoch));
-    }, autosaveDelayMs);
+    const turn = this.host.turn();
+    this.flushTimer.start(autosaveDelayMs, () => {
+      this.host.flushAll().catch((error: unknown) => this.host.showError(error, turn));
+    });
   }
 
   /** Opens a new draft (the new-entry buttons and Ctrl+N). */
   async createEntry(): Promise<void> {
-    const switchCounter = this.host.nextSwitch();
-    const epoch = this.host.epoch;
+    const turn = this.host.turn();
+    const moved = allOf(turn, this.switches.next());
     try {
       await this.host.flushAll();
     } catch (error) {
-      this.host.showError(error, epoch);
+      this.host.showError(error, turn);
       return;
     }
-    if (this.host.epoch !== epoch || this.host.switchCounter !== switchCounter) {
+    if (moved.stale()) {
       return;
     }
     this.showEntry(newEntryDraft());
@@ -225,36 +266,35 @@ export class DiaryStore extends Store<DiaryState> {
 
   /** Opens a listed entry (a click on its row), after saving what is pending. */
   async openEntry(id: string): Promise<void> {
-    const switchCounter = this.host.nextSwitch();
-    const epoch = this.host.epoch;
-    const moved = () => this.host.epoch !== epoch || this.host.switchCounter !== switchCounter;
+    const turn = this.host.turn();
+    const moved = allOf(turn, this.switches.next());
     try {
       await this.host.flushAll();
-      if (moved() || this.state.currentEntry?.id === id) {
+      if (moved.stale() || this.state.currentEntry?.id === id) {
         return;
       }
       const entry = await sendRequest("get", { id });
-      if (moved()) {
+      if (moved.stale()) {
         return;
       }
       // Edits made while the entry was read belong to the entry still open.
       await this.host.flushAll();
-      if (moved()) {
+      if (moved.stale()) {
         return;
       }
       this.showEntry(entry);
       await this.host.patchSettings({ lastEntry: id });
       this.host.clearError();
     } catch (error) {
-      this.host.showError(error, epoch);
+      this.host.showError(error, turn);
     }
   }
 
   /** Loads the first page of the list for the current filters; only the newest answer counts. */
   async reloadEntryList(): Promise<void> {
-    const counter = this.host.nextList();
+    const listed = this.lists.next();
     const rows = await sendRequest("list", { ...listFields(this.state), offset: 0 });
-    if (this.host.listCounter === counter) {
+    if (!listed.stale()) {
       this.setList(Array.isArray(rows) ? rows : []);
     }
   }
@@ -269,10 +309,10 @@ export class DiaryStore extends Store<DiaryState> {
     }
     this.loadingMore = true;
     try {
-      const counter = this.host.listCounter;
+      const listed = this.lists.current();
       const fields = listFields(this.state);
       const rows = await sendRequest("list", { ...fields, offset: this.state.listRows.length });
-      if (this.host.listCounter !== counter || JSON.stringify(listFields(this.state)) !== JSON.stringify(fields)) {
+      if (listed.stale() || JSON.stringify(listFields(this.state)) !== JSON.stringify(fields)) {
         return;
       }
       const page = Array.isArray(rows) ? rows : [];
@@ -296,26 +336,25 @@ export class DiaryStore extends Store<DiaryState> {
     if (entry === null || this.pendingToggle !== null) {
       return;
     }
-    const epoch = this.host.epoch;
-    this.toggleCounter += 1;
-    const toggle = this.toggleCounter;
+    const turn = this.host.turn();
+    const toggle = this.toggles.next();
     if (field === "deleted") {
       this.update({ trashing: true });
     }
     try {
       await this.host.flushAll();
-      while (this.autosave.dirty && this.host.epoch === epoch) {
+      while (this.autosave.dirty && !turn.stale()) {
         await this.flushDiary();
       }
       const open = this.state.currentEntry;
-      if (this.host.epoch !== epoch || open?.id !== entry.id || open.revision === 0 || this.toggleCounter !== toggle) {
+      if (turn.stale() || toggle.stale() || open?.id !== entry.id || open.revision === 0) {
         return;
       }
       // Held until its answer is taken in, so every flush waits for the new revision.
       const sent = (async () => {
         const revision = await sendRequest("toggle", { id: entry.id, field, value });
         const current = this.state.currentEntry;
-        if (this.host.epoch !== epoch || current?.id !== entry.id) {
+        if (turn.stale() || current?.id !== entry.id) {
           return;
         }
         if (field === "deleted") {
@@ -327,13 +366,13 @@ export class DiaryStore extends Store<DiaryState> {
       })();
       this.holdToggle(sent);
       await sent;
-      if (this.host.epoch === epoch) {
+      if (!turn.stale()) {
         await this.reloadEntryList();
       }
     } catch (error) {
-      this.host.showError(error, epoch);
+      this.host.showError(error, turn);
     } finally {
-      if (this.host.epoch === epoch) {
+      if (!turn.stale()) {
         this.update({ trashing: false });
       }
     }
@@ -341,14 +380,14 @@ export class DiaryStore extends Store<DiaryState> {
 
   /** Opens the entry of a linked task's fragment and scrolls to the fragment once it is shown. */
   async jumpToFragment(target: FragmentTarget): Promise<void> {
-    const epoch = this.host.epoch;
+    const turn = this.host.turn();
     try {
       await this.flushDiary();
-      if (this.host.epoch !== epoch) {
+      if (turn.stale()) {
         return;
       }
       const entry = await sendRequest("get", { id: target.entryId });
-      if (this.host.epoch !== epoch) {
+      if (turn.stale()) {
         return;
       }
       this.host.showDiaryView();
@@ -356,7 +395,7 @@ export class DiaryStore extends Store<DiaryState> {
       this.showEntry(entry);
       this.update({ jumpTarget: { entryId: target.entryId, fragmentId: target.fragmentId } });
     } catch (error) {
-      this.host.showError(error, epoch);
+      this.host.showError(error, turn);
     }
   }
 
@@ -375,13 +414,13 @@ export class DiaryStore extends Store<DiaryState> {
 
   /** What the PDF export prints: a copy of the open entry once its image imports have finished. */
   async capturePdf(): Promise<PdfCapture> {
-    const epoch = this.host.epoch;
+    const turn = this.host.turn();
     const id = this.state.currentEntry?.id;
     while (this.pendingImports.size > 0) {
       await Promise.all([...this.pendingImports]);
     }
     const entry = this.state.currentEntry;
-    if (this.host.epoch !== epoch || entry === null || entry.id !== id) {
+    if (turn.stale() || entry === null || entry.id !== id) {
       throw new Error(entryClosedText);
     }
     const copy = structuredClone(entry);
@@ -393,21 +432,23 @@ export class DiaryStore extends Store<DiaryState> {
    * for. True once it is written; false when the folder dialog was cancelled.
    */
   async exportEntry(): Promise<boolean> {
-    const epoch = this.host.epoch;
+    const turn = this.host.turn();
     await this.host.flushAll();
     const entry = this.state.currentEntry;
-    if (this.host.epoch !== epoch || entry === null) {
+    if (turn.stale() || entry === null) {
       return false;
     }
     const folder = await sendRequest("export", { id: entry.id });
-    return folder !== null && this.host.epoch === epoch;
+    return folder !== null && !turn.stale();
   }
 
   /** The journal's part of a lock reset: everything but the list filter goes. */
   reset(): void {
+    this.switches.advance();
+    this.lists.advance();
     this.pendingImports.clear();
-    this.cancelFlushTimer();
-    this.cancelListReload();
+    this.flushTimer.cancel();
+    this.listTimer.cancel();
     this.pendingToggle = null;
     this.autosave.clear();
     this.update({
@@ -423,7 +464,7 @@ export class DiaryStore extends Store<DiaryState> {
   }
 
   private onSaved(saved: Entry): void {
-    const epoch = this.host.epoch;
+    const turn = this.host.turn();
     const current = this.state.currentEntry;
     if (current !== null && current.id === saved.id) {
       this.update({ currentEntry: { ...current, revision: saved.revision, updatedAt: saved.updatedAt } });
@@ -431,7 +472,7 @@ export class DiaryStore extends Store<DiaryState> {
         this.host.saveSettingsPatch({ lastEntry: saved.id });
       }
     }
-    this.reloadEntryList().catch((error: unknown) => this.host.showError(error, epoch));
+    this.reloadEntryList().catch((error: unknown) => this.host.showError(error, turn));
   }
 
   /** Applies the filters that differ; any change reloads the list shortly. */
@@ -445,16 +486,6 @@ export class DiaryStore extends Store<DiaryState> {
 
   /** Drops a list reload that is still waiting for its timer. */
   cancelListReload(): void {
-    if (this.listTimer !== undefined) {
-      clearTimeout(this.listTimer);
-      this.listTimer = undefined;
-    }
-  }
-
-  private cancelFlushTimer(): void {
-    if (this.flushTimer !== undefined) {
-      clearTimeout(this.flushTimer);
-      this.flushTimer = undefined;
-    }
+    this.listTimer.cancel();
   }
 }

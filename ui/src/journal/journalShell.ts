@@ -1,6 +1,7 @@
 // What the journal's views take from the page shell: the page-wide state they
 // show and the actions they start. The shell store provides both; naming them
 // here keeps the journal independent of the shell that contains it.
+import type { Turn } from "../core/store";
 import type { UiSettings } from "../settings/uiSettings";
 import type { DiaryStore } from "./diaryStore";
 
@@ -14,8 +15,8 @@ export interface JournalShellState {
 /** The shell's actions the journal starts. */
 export interface JournalShell {
   readonly diary: DiaryStore;
-  /** Raised at every lock reset; a flow that noted it drops its result once it moved. */
-  readonly epoch: number;
+  /** The present epoch's turn: stale after the next lock reset, when a flow drops its result. */
+  turn(): Turn;
   runBusy(action: () => Promise<void>): Promise<void>;
   flushAll(): Promise<void>;
   lockNow(): Promise<void>;
@@ -25,6 +26,6 @@ export interface JournalShell {
   setNavOpen(navOpen: boolean): void;
   setFocusMode(focusMode: boolean): void;
   saveSettingsPatch(patch: Partial<UiSettings>): void;
-  showError(error: unknown, epoch: number): void;
+  showError(error: unknown, turn: Turn): void;
   showNotice(notice: string): void;
 }

@@ -5,6 +5,7 @@ import type { Editor } from "@tiptap/core";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { DocNode, Draft, Entry, Task, TaskLink } from "../core/records";
 import { errorText } from "../core/request";
+import { turnOf } from "../core/store";
 import { docJSON, dropEditor, makeEditor } from "../editor/editorTestKit";
 import { fragmentRanges } from "../editor/taskLinkRanges";
 import { installBackend, settle, type FakeBackend, type Request } from "../testing/backend";
@@ -42,9 +43,7 @@ const link = (fragmentId: string, taskId: string, entryId = entryA.id, active = 
 function harness(entry: Entry | null = entryA) {
   const state = { epoch: 0, entry, errors: [] as string[], applied: [] as Entry[], calls: [] as string[] };
   const host: TaskLinkHost = {
-    get epoch() {
-      return state.epoch;
-    },
+    turn: () => turnOf(() => state.epoch),
     getEntry: () => state.entry,
     flushDiary: vi.fn(async () => void state.calls.push("flushDiary")),
     apply: (saved) => {

@@ -2,9 +2,9 @@
 // turns selected text into a linked task (and undoes that while the notice
 // lasts) and opens a linked task for the task dialog.
 //
-// Late answers are dropped by three counters: the shell's `epoch` (read at
-// each use, raised at every lock), the refresh counter and the open counter
-// (a newer call voids an older one's answers). One link operation runs at a
+// Late answers are dropped by turns: the shell's epoch (stale after a lock),
+// and the controller's own refresh and open turns (a newer call voids an
+// older one's answers). One link operation runs at a
 // time, with the editor read-only while its request is in flight, so the
 // document a transaction was built on is still the editor's when the answer
 // comes.
@@ -12,7 +12,7 @@ import type { Editor, EditorEvents } from "@tiptap/core";
 import { TextSelection, type Selection, type SelectionBookmark, type Transaction } from "@tiptap/pm/state";
 import type { Draft, Entry, Task, TaskLink } from "../core/records";
 import { sendRequest } from "../core/request";
-import { Store } from "../core/store";
+import { allOf, Generation, Store, Timeout, type Turn } from "../core/store";
 import type { LinkedFragment } from "../editor/taskLink";
 import { addTaskLinkTransaction, removeTaskLinkTransaction } from "../editor/taskLinkProtection";
 import { fragmentRanges, type FragmentRange } from "../editor/taskLinkRanges";
@@ -26,8 +26,8 @@ export const taskNoticeMs = 10_000;
 
 /** What the controller takes from the page shell and the diary. */
 export interface TaskLinkHost {
-  /** The lock counter: read at each use. */
-  readonly epoch: number;
+  /** The present epoch's turn: stale once the vault was locked. */
+  turn(): Turn;
   getEntry(): Entry | null;
   flushDiary(): Promise<void>;
   /** Adopts an entry as saved (the diary's `showEntry`). */
@@ -74,11 +74,11 @@ function entryWith(entry: Entry, tr: Transaction) {
 
 export class TaskLinkController extends Store<TaskLinkState> {
   private editor: Editor | null = null;
-  private refreshCounter = 0;
-  private openCounter = 0;
+  private readonly refreshes = new Generation();
+  private readonly opens = new Generation();
   private operation: Promise<void> | null = null;
   private dialogFlush: (() => Promise<void>) | null = null;
-  private noticeTimer: ReturnType<typeof setTimeout> | undefined;
+  private readonly noticeTimer = new Timeout();
 
   constructor(private readonly host: TaskLinkHost) {
     super(initialState);
@@ -86,15 +86,15 @@ export class TaskLinkController extends Store<TaskLinkState> {
 
   /** Whenever the controller becomes active or inactive, or another entry is opened. */
   activate(active: boolean): void {
-    this.refreshCounter += 1;
-    this.openCounter += 1;
+    this.refreshes.advance();
+    this.opens.advance();
     if (active) {
-      const epoch = this.host.epoch;
-      this.refreshLinks().catch((failure: unknown) => this.fail(failure, epoch));
+      const turn = this.host.turn();
+      this.refreshLinks().catch((failure: unknown) => this.fail(failure, turn));
       return;
     }
     this.editor = null;
-    this.cancelNoticeTimer();
+    this.noticeTimer.cancel();
     this.update({ links: [], opened: null, notice: null, busy: false });
   }
 
@@ -116,12 +116,10 @@ export class TaskLinkController extends Store<TaskLinkState> {
 
   /** Loads the open entry's links with their tasks' titles and states. */
   async refreshLinks(): Promise<void> {
-    this.refreshCounter += 1;
-    const counter = this.refreshCounter;
-    const epoch = this.host.epoch;
-    const current = () => this.host.epoch === epoch && this.refreshCounter === counter;
+    const turn = allOf(this.host.turn(), this.refreshes.next());
+    const current = () => !turn.stale();
     const rows = await sendRequest("taskLinks");
-    if (!current()) {
+    if (turn.stale()) {
       return;
     }
     const entryId = this.host.getEntry()?.id;
@@ -131,7 +129,7 @@ export class TaskLinkController extends Store<TaskLinkState> {
       return;
     }
     const overview = await sendRequest("plannerOverview");
-    if (!current()) {
+    if (turn.stale()) {
       return;
     }
     const tasks = await loadTaskStates([...new Set(mine.map((row) => row.taskId))], current);
@@ -220,14 +218,12 @@ export class TaskLinkController extends Store<TaskLinkState> {
 
   /** Opens the task of a linked fragment (its icon, the notice, the context menu). */
   readonly open = (fragmentId: string): void => {
-    this.openCounter += 1;
-    const counter = this.openCounter;
-    const epoch = this.host.epoch;
-    const current = () => this.host.epoch === epoch && this.openCounter === counter;
+    const epoch = this.host.turn();
+    const turn = allOf(epoch, this.opens.next());
     const run = async () => {
       await this.host.flushDiary();
       const [links, overview] = await Promise.all([sendRequest("taskLinks"), sendRequest("plannerOverview")]);
-      if (this.host.epoch !== epoch) {
+      if (epoch.stale()) {
         return;
       }
       const link = links.find((row) => row.fragmentId === fragmentId);
@@ -238,7 +234,7 @@ export class TaskLinkController extends Store<TaskLinkState> {
         sendRequest("getPlannerTask", { id: link.taskId }),
         overview.draftId === link.taskId ? sendRequest("getPlannerDraft") : Promise.resolve(null),
       ]);
-      if (!current()) {
+      if (turn.stale()) {
         return;
       }
       if (draft !== null && draft.id !== task.id) {
@@ -246,30 +242,26 @@ export class TaskLinkController extends Store<TaskLinkState> {
       }
       this.update({ opened: { task, draft, draftId: overview.draftId } });
     };
-    run().catch((failure: unknown) => {
-      if (current()) {
-        this.host.error(failure);
-      }
-    });
+    run().catch((failure: unknown) => this.fail(failure, turn));
   };
 
   /** The dialog's "Открыть фрагмент в дневнике": the dialog closes and the diary shows the fragment. */
   async openSource(link: TaskLink): Promise<void> {
-    const epoch = this.host.epoch;
+    const turn = this.host.turn();
     try {
       await this.dialogFlush?.();
       this.update({ opened: null });
       await this.host.jump(link);
     } catch (failure) {
-      this.fail(failure, epoch);
+      this.fail(failure, turn);
     }
   }
 
   /** The dialog saved or closed: it goes, and the icons show the task's new state. */
   dialogDone(): void {
-    const epoch = this.host.epoch;
+    const turn = this.host.turn();
     this.update({ opened: null });
-    this.refreshLinks().catch((failure: unknown) => this.fail(failure, epoch));
+    this.refreshLinks().catch((failure: unknown) => this.fail(failure, turn));
   }
 
   /** Runs one link operation unless one is running; its failure is shown, `busy` cleared at its end. */
@@ -277,8 +269,8 @@ export class TaskLinkController extends Store<TaskLinkState> {
     if (this.operation !== null) {
       return Promise.resolve();
     }
-    const epoch = this.host.epoch;
-    const current = () => this.host.epoch === epoch;
+    const turn = this.host.turn();
+    const current = () => !turn.stale();
     let settle = () => {};
     this.operation = new Promise<void>((resolve) => {
       settle = resolve;
@@ -287,7 +279,7 @@ export class TaskLinkController extends Store<TaskLinkState> {
       try {
         await work(current);
       } catch (failure) {
-        this.fail(failure, epoch);
+        this.fail(failure, turn);
       } finally {
         if (current()) {
           this.update({ busy: false });
@@ -311,30 +303,19 @@ export class TaskLinkController extends Store<TaskLinkState> {
     }
   }
 
-  private fail(failure: unknown, epoch: number): void {
-    if (this.host.epoch === epoch) {
+  private fail(failure: unknown, turn: Turn): void {
+    if (!turn.stale()) {
       this.host.error(failure);
     }
   }
 
   private setNotice(notice: TaskCreatedNotice): void {
-    this.cancelNoticeTimer();
     this.update({ notice });
-    this.noticeTimer = setTimeout(() => {
-      this.noticeTimer = undefined;
-      this.update({ notice: null });
-    }, taskNoticeMs);
+    this.noticeTimer.start(taskNoticeMs, () => this.update({ notice: null }));
   }
 
   private clearNotice(): void {
-    this.cancelNoticeTimer();
+    this.noticeTimer.cancel();
     this.update({ notice: null });
-  }
-
-  private cancelNoticeTimer(): void {
-    if (this.noticeTimer !== undefined) {
-      clearTimeout(this.noticeTimer);
-      this.noticeTimer = undefined;
-    }
   }
 }

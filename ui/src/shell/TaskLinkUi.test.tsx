@@ -2,6 +2,7 @@
 // with its buttons, and the linked task's dialog with its read-only cases.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Draft, Entry, Task } from "../core/records";
+import { turnOf } from "../core/store";
 import type { LinkedFragment } from "../editor/taskLink";
 import { TaskLinkController, type TaskLinkHost, type TaskLinkState } from "../journal/taskLinkController";
 import { entryA } from "../journal/testEntries";
@@ -40,7 +41,7 @@ const linked: LinkedFragment = { fragmentId: "f1", entryId: entryA.id, taskId: "
 
 function host(): TaskLinkHost {
   return {
-    epoch: 0,
+    turn: () => turnOf(() => 0),
     getEntry: () => entryA,
     flushDiary: async () => undefined,
     apply: () => undefined,

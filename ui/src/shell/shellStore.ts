@@ -2,14 +2,13 @@
 // messages and modals, the answers to the back end's events, the lock and
 // close handshakes, activity reports and the daily backup.
 //
-// Three counters decide which asynchronous flow's result still counts:
-// `epoch` (raised at every lock reset), `switchCounter` (entry switches) and
-// `listCounter` (list reloads). A flow notes the counters it depends on when it
-// starts and checks them after every awaited request; when one has moved it
-// ends without touching the state and without sending its next request.
-import type { Entry } from "../core/records";
+// The epoch decides which asynchronous flow's result still counts: it moves at
+// every lock reset. A flow takes its turn when it starts and checks it after
+// every awaited request; once it is stale the flow ends without touching the
+// state and without sending its next request. The diary keeps its own turns
+// for entry switches and list reloads.
 import { errorText, sendRequest } from "../core/request";
-import { Store } from "../core/store";
+import { afterFlush, Generation, Store, Timeout, type Turn } from "../core/store";
 import { uiTexts } from "../core/texts";
 import { DiaryStore, type DiaryHost } from "../journal/diaryStore";
 import type { JournalShell } from "../journal/journalShell";
@@ -36,11 +35,9 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
   /** Set by the diary task-link controller while it runs. */
   taskLinks: TaskLinkHandle | null = null;
 
-  private epochValue = 0;
-  private switchValue = 0;
-  private listValue = 0;
+  private readonly epochs = new Generation();
   private readonly settingsWriter = new SettingsWriter((value) => sendRequest("setSettings", { value }));
-  private noticeTimer: ReturnType<typeof setTimeout> | undefined;
+  private readonly noticeTimer = new Timeout();
   private mounted = false;
   private started = false;
 
@@ -49,31 +46,14 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
     this.diary = new DiaryStore(this);
   }
 
-  get epoch(): number {
-    return this.epochValue;
-  }
-
-  get switchCounter(): number {
-    return this.switchValue;
-  }
-
-  get listCounter(): number {
-    return this.listValue;
+  /** The present epoch's turn: stale after the next lock reset. */
+  turn(): Turn {
+    return this.epochs.current();
   }
 
   /** The newest copy of the settings: every change is merged in here at once. */
   get uiSettings(): UiSettings {
     return this.state.uiSettings;
-  }
-
-  nextSwitch(): number {
-    this.switchValue += 1;
-    return this.switchValue;
-  }
-
-  nextList(): number {
-    this.listValue += 1;
-    return this.listValue;
   }
 
   // ---- life of the root component ----
@@ -84,7 +64,7 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   unmount(): void {
     this.mounted = false;
-    this.cancelNoticeTimer();
+    this.noticeTimer.cancel();
   }
 
   /** Asks the back end which screen to show; runs once. */
@@ -93,10 +73,10 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
       return;
     }
     this.started = true;
-    const epoch = this.epoch;
+    const turn = this.turn();
     try {
       const status = await sendRequest("status");
-      if (!this.mounted || this.epoch !== epoch) {
+      if (!this.mounted || turn.stale()) {
         return;
       }
       if (status?.unlocked === true) {
@@ -105,7 +85,7 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
         this.setScreen(status?.exists === true ? "locked" : "create");
       }
     } catch (error) {
-      if (!this.mounted || this.epoch !== epoch) {
+      if (!this.mounted || turn.stale()) {
         return;
       }
       this.update({ error: errorText(error) });
@@ -115,17 +95,15 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   /** What follows every unlock, confirmed recovery key or start with an open vault. */
   async afterUnlock(): Promise<void> {
-    const epoch = this.epoch;
-    // The user may open or create an entry while these reads run; then theirs wins.
-    const switchCounter = this.switchCounter;
+    const turn = this.turn();
     const settings = toUiSettings(await sendRequest("settings"));
-    if (this.epoch !== epoch) {
+    if (turn.stale()) {
       return;
     }
     this.update({ uiSettings: settings });
     if (settings.recoveryConfirmed !== true) {
       const pending = await sendRequest("pendingRecovery");
-      if (this.epoch !== epoch) {
+      if (turn.stale()) {
         return;
       }
       this.update({ recoveryKeyText: typeof pending === "string" ? pending : "" });
@@ -133,41 +111,12 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
       return;
     }
     this.setScreen("journal");
-    const listCounter = this.listCounter;
-    const answer = await sendRequest("list", { query: "", filter: "all", date: "", offset: 0 });
-    if (this.epoch !== epoch) {
+    await this.diary.openJournal(settings.lastEntry);
+    if (turn.stale()) {
       return;
     }
-    const rows = Array.isArray(answer) ? answer : [];
-    // A list reloaded meanwhile (after a first save, say) is newer than this one.
-    if (this.listCounter === listCounter) {
-      this.diary.setList(rows);
-    }
-    let entry: Entry | null = null;
-    if (typeof settings.lastEntry === "string" && settings.lastEntry !== "") {
-      try {
-        const stored = await sendRequest("get", { id: settings.lastEntry });
-        if (!stored.deleted) {
-          entry = stored;
-        }
-      } catch {
-        // An entry that cannot be read is simply not reopened.
-      }
-      if (this.epoch !== epoch) {
-        return;
-      }
-    }
-    if (entry === null && rows.length > 0) {
-      entry = await sendRequest("get", { id: rows[0].id });
-      if (this.epoch !== epoch) {
-        return;
-      }
-    }
-    if (this.switchCounter === switchCounter) {
-      this.diary.showEntry(entry);
-    }
     sendRequest("dailyBackup").catch(() => {
-      if (this.epoch === epoch) {
+      if (!turn.stale()) {
         this.update({ error: uiTexts.backupFail });
       }
     });
@@ -177,12 +126,12 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   /** Runs an action with `busy` set and the previous error cleared; shows its failure. */
   async runBusy(action: () => Promise<void>): Promise<void> {
-    const epoch = this.epoch;
+    const turn = this.turn();
     this.update({ busy: true, error: "" });
     try {
       await action();
     } catch (error) {
-      this.showError(error, epoch);
+      this.showError(error, turn);
     } finally {
       this.update({ busy: false });
     }
@@ -190,9 +139,9 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   submitCreate(password: string): Promise<void> {
     return this.runBusy(async () => {
-      const epoch = this.epoch;
+      const turn = this.turn();
       const answer = await sendRequest("create", { password });
-      if (this.epoch !== epoch) {
+      if (turn.stale()) {
         return;
       }
       const key = answer?.recoveryKey;
@@ -203,9 +152,9 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   submitUnlock(credential: string, recovery: boolean): Promise<void> {
     return this.runBusy(async () => {
-      const epoch = this.epoch;
+      const turn = this.turn();
       await sendRequest("unlock", { credential, recovery });
-      if (this.epoch === epoch) {
+      if (!turn.stale()) {
         await this.afterUnlock();
       }
     });
@@ -213,9 +162,9 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   submitRecoveryKey(key: string): Promise<void> {
     return this.runBusy(async () => {
-      const epoch = this.epoch;
+      const turn = this.turn();
       await sendRequest("confirmRecovery", { key });
-      if (this.epoch !== epoch) {
+      if (turn.stale()) {
         return;
       }
       this.update({ recoveryKeyText: "" });
@@ -224,13 +173,10 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
   }
 
   /** `runBusy` of `action` once everything pending is saved; nothing when a lock came meanwhile. */
-  private runBusyAfterFlush(action: (epoch: number) => Promise<void>): Promise<void> {
-    return this.runBusy(async () => {
-      const epoch = this.epoch;
-      await this.flushAll();
-      if (this.epoch === epoch) {
-        await action(epoch);
-      }
+  private runBusyAfterFlush(action: (turn: Turn) => Promise<void>): Promise<void> {
+    return this.runBusy(() => {
+      const turn = this.turn();
+      return afterFlush(() => this.flushAll(), turn, () => action(turn));
     });
   }
 
@@ -258,9 +204,9 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   /** Sets a new password once everything pending is saved. */
   changePassword(password: string): Promise<void> {
-    return this.runBusyAfterFlush(async (epoch) => {
+    return this.runBusyAfterFlush(async (turn) => {
       await sendRequest("changePassword", { password });
-      if (this.epoch === epoch) {
+      if (!turn.stale()) {
         this.showNotice(uiTexts.passwordChanged);
       }
     });
@@ -268,8 +214,8 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   /** Writes a backup archive to a file the back end asks for; a cancelled dialog shows nothing. */
   makeBackup(): Promise<void> {
-    return this.runBusyAfterFlush(async (epoch) => {
-      if ((await sendRequest("backup")) === true && this.epoch === epoch) {
+    return this.runBusyAfterFlush(async (turn) => {
+      if ((await sendRequest("backup")) === true && !turn.stale()) {
         this.showNotice(uiTexts.backupDone);
       }
     });
@@ -279,27 +225,27 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
 
   /** Merges a change into the settings copy at once and stores the whole object; nobody waits. */
   saveSettingsPatch(patch: Partial<UiSettings>): void {
-    const epoch = this.epoch;
-    this.patchSettings(patch).catch((error: unknown) => this.showError(error, epoch));
+    const turn = this.turn();
+    this.patchSettings(patch).catch((error: unknown) => this.showError(error, turn));
   }
 
   /** Stores new idle-lock minutes; the copy takes them only once the back end has. */
   async saveIdleLock(minutes: number): Promise<void> {
-    const epoch = this.epoch;
+    const turn = this.turn();
     try {
       const stored = await this.writeSettings(
         () => ({ ...this.state.uiSettings, idleLockMinutes: minutes }),
         () => {
-          if (this.epoch === epoch) {
+          if (!turn.stale()) {
             this.update({ uiSettings: { ...this.state.uiSettings, idleLockMinutes: minutes } });
           }
         },
       );
-      if (stored && this.epoch === epoch) {
+      if (stored && !turn.stale()) {
         this.showNotice(uiTexts.settingSaved);
       }
     } catch (error) {
-      this.showError(error, epoch);
+      this.showError(error, turn);
     }
   }
 
@@ -318,8 +264,8 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
     compose: () => UiSettings = () => this.state.uiSettings,
     commit?: (value: UiSettings) => void,
   ): Promise<boolean> {
-    const epoch = this.epoch;
-    return this.settingsWriter.write({ compose, commit, stillWanted: () => this.epoch === epoch });
+    const turn = this.turn();
+    return this.settingsWriter.write({ compose, commit, stillWanted: () => !turn.stale() });
   }
 
   // ---- leaving the entry or the vault ----
@@ -339,28 +285,19 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
   }
 
   /** The manual lock. */
-  async lockNow(): Promise<void> {
-    const epoch = this.epoch;
-    try {
-      await this.flushAll();
-      if (this.epoch !== epoch) {
-        return;
-      }
+  lockNow(): Promise<void> {
+    return this.flushThenSend(async () => {
       await sendRequest("lock");
       // The back end's own "vault-locked" resets once more; that is harmless.
       this.resetToLocked();
-    } catch (error) {
-      this.showError(error, epoch);
-    }
+    });
   }
 
   /** Forgets everything of the open vault and shows the unlock screen. */
   resetToLocked(): void {
-    this.epochValue += 1;
-    this.switchValue += 1;
-    this.listValue += 1;
+    this.epochs.advance();
     this.diary.reset();
-    this.cancelNoticeTimer();
+    this.noticeTimer.cancel();
     this.update({
       openModal: null,
       recoveryKeyText: "",
@@ -376,10 +313,10 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
   /** "vault-lock-request": hide at once, save what is pending, then ask for the lock. */
   onVaultLockRequest(payload: unknown): void {
     setLocking(true);
-    const epoch = this.epoch;
+    const turn = this.turn();
     this.flushAll()
       .catch(() => undefined)
-      .then(() => (this.epoch === epoch ? sendRequest("lock", { automatic: payload === true }) : undefined))
+      .then(() => (turn.stale() ? undefined : sendRequest("lock", { automatic: payload === true })))
       .catch(() => undefined);
   }
 
@@ -389,17 +326,10 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
   }
 
   /** "close-request": save what is pending, then let the back end close the window. */
-  async onCloseRequest(): Promise<void> {
-    const epoch = this.epoch;
-    try {
-      await this.flushAll();
-      if (this.epoch !== epoch) {
-        return;
-      }
+  onCloseRequest(): Promise<void> {
+    return this.flushThenSend(async () => {
       await sendRequest("close");
-    } catch (error) {
-      this.showError(error, epoch);
-    }
+    });
   }
 
   // ---- the journal screen ----
@@ -417,19 +347,13 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
   }
 
   /** The periodic daily backup, after saving what is pending. */
-  async periodicBackup(): Promise<void> {
-    const epoch = this.epoch;
-    try {
-      await this.flushAll();
-      if (this.epoch !== epoch) {
-        return;
-      }
-      await sendRequest("dailyBackup");
-    } catch {
-      if (this.epoch === epoch) {
-        this.update({ error: uiTexts.backupFail });
-      }
-    }
+  periodicBackup(): Promise<void> {
+    return this.flushThenSend(
+      async () => {
+        await sendRequest("dailyBackup");
+      },
+      () => this.update({ error: uiTexts.backupFail }),
+    );
   }
 
   /** The new-item button and Ctrl+N: a task in the planner, an entry in the diary. */
@@ -484,8 +408,9 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
     }
   }
 
-  showError(error: unknown, epoch: number): void {
-    if (this.epoch === epoch) {
+  /** Shows a failure as the page's error, unless the vault was locked since `turn` was taken. */
+  showError(error: unknown, turn: Turn): void {
+    if (!turn.stale()) {
       this.update({ error: errorText(error) });
     }
   }
@@ -495,29 +420,35 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
   }
 
   showNotice(notice: string): void {
-    this.cancelNoticeTimer();
     this.update({ notice });
-    this.noticeTimer = setTimeout(() => {
-      this.noticeTimer = undefined;
-      this.update({ notice: "" });
-    }, noticeMs);
+    this.noticeTimer.start(noticeMs, () => this.update({ notice: "" }));
   }
 
   clearNotice(): void {
-    this.cancelNoticeTimer();
+    this.noticeTimer.cancel();
     this.update({ notice: "" });
   }
 
-  private async switchView(show: () => void): Promise<void> {
-    const epoch = this.epoch;
+  private switchView(show: () => void): Promise<void> {
+    return this.flushThenSend(show);
+  }
+
+  /**
+   * Saves everything pending, then runs `send` unless a lock came meanwhile.
+   * A failure of either is shown as the page's error, or handed to `failed`,
+   * unless a lock came since.
+   */
+  private async flushThenSend(
+    send: () => Promise<void> | void,
+    failed: (error: unknown) => void = (error) => this.update({ error: errorText(error) }),
+  ): Promise<void> {
+    const turn = this.turn();
     try {
-      await this.flushAll();
+      await afterFlush(() => this.flushAll(), turn, send);
     } catch (error) {
-      this.showError(error, epoch);
-      return;
-    }
-    if (this.epoch === epoch) {
-      show();
+      if (!turn.stale()) {
+        failed(error);
+      }
     }
   }
 
@@ -525,13 +456,6 @@ export class ShellStore extends Store<ShellState> implements DiaryHost, JournalS
     this.update({ screen });
     if (screen === "locked") {
       setLocking(false);
-    }
-  }
-
-  private cancelNoticeTimer(): void {
-    if (this.noticeTimer !== undefined) {
-      clearTimeout(this.noticeTimer);
-      this.noticeTimer = undefined;
     }
   }
 }

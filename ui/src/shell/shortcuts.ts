@@ -1,16 +1,17 @@
 // The workspace's keyboard shortcuts: Ctrl+N a new item, Ctrl+S save all,
 // Ctrl+K the search of the view shown, Escape leaves the focus mode.
+import type { Turn } from "../core/store";
 import { dialogOpen, focusSearchSoon } from "./pageDom";
 import type { PlannerHandle, ShellState } from "./shellState";
 
 /** What the shortcuts act on: the shell store. */
 export interface ShortcutTarget {
-  readonly epoch: number;
+  turn(): Turn;
   readonly planner: PlannerHandle | null;
   getSnapshot(): ShellState;
   createItem(): void;
   flushAll(): Promise<void>;
-  showError(error: unknown, epoch: number): void;
+  showError(error: unknown, turn: Turn): void;
   showSearch(): void;
   setFocusMode(focusMode: boolean): void;
 }
@@ -38,8 +39,8 @@ export function handleWorkspaceShortcut(shell: ShortcutTarget, event: KeyboardEv
     shell.createItem();
   } else if (modifier && key === "s") {
     event.preventDefault();
-    const epoch = shell.epoch;
-    shell.flushAll().catch((error: unknown) => shell.showError(error, epoch));
+    const turn = shell.turn();
+    shell.flushAll().catch((error: unknown) => shell.showError(error, turn));
   } else if (modifier && key === "k") {
     if (event.defaultPrevented || dialogOpen()) {
       return;

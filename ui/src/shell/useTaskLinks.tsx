@@ -21,14 +21,12 @@ export interface TaskLinks {
 function controllerFor(store: ShellStore): TaskLinkController {
   const diary = store.diary;
   return new TaskLinkController({
-    get epoch() {
-      return store.epoch;
-    },
+    turn: () => store.turn(),
     getEntry: () => diary.getSnapshot().currentEntry,
     flushDiary: () => diary.flushDiary(),
     apply: (entry) => diary.showEntry(entry),
     refresh: () => diary.reloadEntryList(),
-    error: (failure) => store.showError(failure, store.epoch),
+    error: (failure) => store.showError(failure, store.turn()),
     jump: (link) => diary.jumpToFragment(link),
   });
 }
