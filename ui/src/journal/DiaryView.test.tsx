@@ -50,7 +50,7 @@ function journal(rows: EntrySummary[], lastEntry: string | null = entryA.id): Fa
     .answer("status", { exists: true, unlocked: true })
     .answer("settings", { opaque: false, lastEntry, recoveryConfirmed: true })
     .answer("list", rows)
-    .answer("get", (request: Request) => (request.id === entryA.id ? entryA : { ...entryA, id: request.id, title: String(request.id) }))
+    .answer("get", (request) => (request.id === entryA.id ? entryA : { ...entryA, id: String(request.id), title: String(request.id) }))
     .answer("dailyBackup", true)
     .answer("setSettings", true)
     .answer("touch", true);

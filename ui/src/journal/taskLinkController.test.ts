@@ -309,7 +309,7 @@ describe("taking a created task back", () => {
     const call = backend.next("undoLinkedTask");
     expect(call.request).toMatchObject({ fragment, revision: createdTask.revision, entry: { revision: 4, document: entryA.document } });
     expect(target.isEditable).toBe(false);
-    call.resolve({ ...state.entry, document: entryA.document, revision: 5 });
+    call.resolve({ ...(state.entry as Entry), document: entryA.document, revision: 5 });
     await undoing;
 
     expect(marked(target)).toEqual({});

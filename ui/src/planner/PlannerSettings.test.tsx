@@ -83,7 +83,7 @@ describe("the section", () => {
 
   it("a save sends the edited list and takes the reply's revision, so a second save in a row names it", async () => {
     const replies = [{ ...overview, revision: 8, changed: [] }, { ...overview, revision: 9, changed: [] }];
-    backend.answer("plannerChange", () => replies.shift());
+    backend.answer("plannerChange", () => replies.shift()!);
     const heard: unknown[] = [];
     const listen = (event: Event) => heard.push((event as CustomEvent).detail);
     window.addEventListener(plannerUpdatedEvent, listen);

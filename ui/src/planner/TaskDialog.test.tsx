@@ -6,6 +6,7 @@ import type { Draft, Task } from "../core/records";
 import { installBackend, type FakeBackend } from "../testing/backend";
 import { installDialogMethods } from "../testing/dialog";
 import { removeShell } from "../testing/fakeShell";
+import { changed } from "../testing/planner";
 import { click, fire, flush, get, render, text, typeInto, type Rendered } from "../testing/render";
 import { TaskDialog, type TaskDialogProps } from "./TaskDialog";
 import { newTaskDraft } from "./taskDraft";
@@ -114,7 +115,7 @@ describe("saving", () => {
   });
 
   it("stores the draft, then saves it and hands the reply to the owner", async () => {
-    backend.answer("plannerChange", { changed: [] }).answer("plannerTaskStates", [taskRow()]);
+    backend.answer("plannerChange", changed([])).answer("plannerTaskStates", [taskRow()]);
     const page = await open();
     await typeInto(labelled(page, "Название задачи"), "Отчёт за март");
     await typeInto(labelled(page, "Дедлайн"), "2026-03-31");
@@ -162,7 +163,7 @@ describe("what the dialog shows", () => {
     ["deleted and archived", { deleted: true, archived: true }, "Задача в корзине", "deleted"],
     ["archived", { archived: true }, "Задача в архиве", "archived"],
   ])("a task %s is restored through its own flag", async (_name, state, note, field) => {
-    backend.answer("plannerTaskStates", [taskRow({ ...state, revision: 5 })]).answer("plannerChange", { changed: [] });
+    backend.answer("plannerTaskStates", [taskRow({ ...state, revision: 5 })]).answer("plannerChange", changed([]));
     const page = await open();
     expect(text(page)).toContain(note);
     await click(buttonNamed(page, "Восстановить задачу")!);
@@ -189,7 +190,7 @@ describe("what the dialog shows", () => {
     await flush();
     const created = (backend.requests().find((request) => request.type === "assigneeChange")?.change as { id: string }).id;
     expect(page.querySelector("dialog.assignee-dialog")).toBeNull();
-    backend.answer("plannerChange", { changed: [] });
+    backend.answer("plannerChange", changed([]));
     await click(buttonNamed(page, "Сохранить")!);
     await flush();
     expect(backend.requests().at(-1)).toMatchObject({ type: "plannerChange", change: { draft: { assigneeId: created } } });

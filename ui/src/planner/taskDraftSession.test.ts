@@ -5,6 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Draft } from "../core/records";
 import { installBackend, settle, type FakeBackend } from "../testing/backend";
 import { removeShell } from "../testing/fakeShell";
+import { changed } from "../testing/planner";
 import { canonicalJson, closedDialogText, datesInverted, draftDelay, draftStatus, TaskDraftSession } from "./taskDraftSession";
 
 vi.hoisted(() => {
@@ -149,11 +150,12 @@ describe("autosave", () => {
 
 describe("save and discard", () => {
   it("the save stores the current draft first, then sends it as the task", async () => {
-    backend.answer("savePlannerDraft", true).answer("plannerChange", { changed: [] });
+    const answer = changed([]);
+    backend.answer("savePlannerDraft", true).answer("plannerChange", answer);
     const session = new TaskDraftSession({ initial: stored, recovered: false, readOnly: false });
     session.edit({ title: "Купить молоко" });
     const reply = await session.save();
-    expect(reply).toEqual({ changed: [] });
+    expect(reply).toEqual(answer);
     const edited = { ...stored, title: "Купить молоко" };
     expect(backend.requests()).toEqual([
       { type: "savePlannerDraft", draft: edited },
@@ -188,7 +190,7 @@ describe("save and discard", () => {
   });
 
   it("a draft write queued before the save is sent before it, and the draft sent last is the one stored", async () => {
-    backend.hold("savePlannerDraft").answer("plannerChange", { changed: [] });
+    backend.hold("savePlannerDraft").answer("plannerChange", changed([]));
     const session = new TaskDraftSession({ initial: stored, recovered: false, readOnly: false });
     session.edit({ title: "А" });
     await afterDelay();

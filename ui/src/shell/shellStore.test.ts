@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Entry, EntrySummary } from "../core/records";
+import type { RequestType } from "../core/requests";
 import { installBackend, settle, type FakeBackend } from "../testing/backend";
 import { removeShell } from "../testing/fakeShell";
 
@@ -109,7 +110,7 @@ describe("start", () => {
     expect(backend.types()).toEqual(["status", "settings", "pendingRecovery"]);
   });
 
-  it.each([
+  it.each<[RequestType, string]>([
     ["status", "Хранилище недоступно"],
     ["settings", "Операция прервана"],
     ["list", "Дневник заблокирован"],
@@ -155,7 +156,7 @@ describe("afterUnlock", () => {
       backend
         .answer("status", { exists: true, unlocked: true })
         .answer("settings", { ...confirmed, lastEntry: null })
-        .answer("list", rows)
+        .answer("list", [...rows])
         .answer("get", { ...entryB, id: "id-0" })
         .answer("dailyBackup", true);
       const store = newStore();
@@ -289,7 +290,7 @@ describe("the lock handshake", () => {
     expect(store.getSnapshot().screen).toBe("locked");
   });
 
-  it.each([
+  it.each<[string, "save" | "get" | "list"]>([
     ["a save", "save"],
     ["an entry read", "get"],
     ["a list reload", "list"],
@@ -373,7 +374,7 @@ describe("the manual lock", () => {
     });
   });
 
-  it.each([
+  it.each<[string, RequestType, string]>([
     ["the flush", "save", "Заголовок длиннее 300 символов"],
     ["the lock", "lock", "Хранилище недоступно"],
   ])("keeps the screen and the entry when %s fails", async (_name, failing, text) => {

@@ -1,13 +1,25 @@
 // A scripted back end for page tests. Requests of a type with an answer set
 // by `answer` settle at once; every other request waits as a deferred call
 // until the test settles it, in whatever order the test chooses.
+//
+// Types, fields and answers are those of the request catalogue: a test
+// cannot answer a request with a value its type forbids.
+import type { RequestAnswer, RequestFields, RequestType } from "../core/requests";
 import { installShell, type FakeShell } from "./fakeShell";
 
 export type Request = Record<string, unknown>;
 
-export interface HeldCall {
-  request: Request;
-  resolve(value: unknown): void;
+/** A dispatched request of one type, as the page sent it. */
+export type RequestOf<K extends RequestType> = { type: K } & Partial<RequestFields<K>>;
+
+/** What `answer` takes: the answer itself, or a function of the request that gives it (a throw rejects). */
+export type Answering<K extends RequestType> =
+  | RequestAnswer<K>
+  | ((request: RequestOf<K>) => RequestAnswer<K> | Promise<RequestAnswer<K>>);
+
+export interface HeldCall<K extends RequestType = RequestType> {
+  request: RequestOf<K>;
+  resolve(value: RequestAnswer<K>): void;
   /** Rejects with a text, as the back end does. */
   reject(text: string): void;
   readonly settled: boolean;
@@ -16,24 +28,24 @@ export interface HeldCall {
 export interface FakeBackend {
   readonly shell: FakeShell;
   /** Answers every later request of this type at once (a function sees the request; a throw rejects). */
-  answer(type: string, value: unknown): FakeBackend;
+  answer<K extends RequestType>(type: K, value: Answering<K>): FakeBackend;
   /** Stops answering this type at once: its requests wait again. */
-  hold(type: string): FakeBackend;
+  hold(type: RequestType): FakeBackend;
   /** Every dispatched request in order. */
   requests(): Request[];
   /** The types of the dispatched requests in order. */
   types(): string[];
   /** The first waiting call of this type that is not settled yet. */
-  next(type: string): HeldCall;
+  next<K extends RequestType>(type: K): HeldCall<K>;
   /** The waiting calls of this type that are not settled yet. */
-  waiting(type: string): HeldCall[];
+  waiting<K extends RequestType>(type: K): HeldCall<K>[];
   /** Delivers an event of the desktop shell. */
   emit(event: string, payload?: unknown): void;
 }
 
 export function installBackend(): FakeBackend {
   const answers = new Map<string, unknown>();
-  const held: { type: string; call: HeldCall }[] = [];
+  const held: { type: string; call: HeldCall<RequestType> }[] = [];
   const shell = installShell((call) => {
     if (call.command !== "dispatch") {
       return null;
@@ -49,8 +61,8 @@ export function installBackend(): FakeBackend {
       held.push({
         type,
         call: {
-          request,
-          resolve: (value) => {
+          request: request as RequestOf<RequestType>,
+          resolve: (value: unknown) => {
             settled = true;
             resolve(value);
           },
@@ -65,7 +77,8 @@ export function installBackend(): FakeBackend {
       });
     });
   });
-  const waiting = (type: string) => held.filter((entry) => entry.type === type && !entry.call.settled).map((entry) => entry.call);
+  const waiting = <K extends RequestType>(type: K): HeldCall<K>[] =>
+    held.filter((entry) => entry.type === type && !entry.call.settled).map((entry) => entry.call as unknown as HeldCall<K>);
   const backend: FakeBackend = {
     shell,
     answer(type, value) {
