@@ -483,7 +483,8 @@ TEST(GtkDialog, DialogsStartAtHomeThenInTheLastFolderUsed) {
   };
   const auto cancel = [&](GtkFileChooser*) { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL); };
 
-  // Nothing chosen yet: the home folder, and a cancelled dialog changes nothing.
+  // Nothing chosen yet in this process (ctest runs each test in a process of
+  // its own): the home folder, and a cancelled dialog changes nothing.
   run(export_dialog(), kHome.home(), cancel);
   run(restore_dialog(), kHome.home(), [&](GtkFileChooser* chooser) {
     ASSERT_TRUE(gtk_file_chooser_select_filename(chooser, chosen.c_str()));
