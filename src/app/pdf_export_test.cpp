@@ -195,7 +195,7 @@ TEST_F(PdfExportTest, FailedPrintsWriteNothingAndEndTheJob) {
          const std::string pdf = desktop::testing::made_pdf(2);
          d.answer_print(SecretBytes(pdf.data(), pdf.size() / 2));
        },
-       "error: WebView2 вернул неполный PDF"},
+       "error: WebKitGTK вернул неполный PDF"},
       {"a print dropped unanswered", [](FakeDesktop& d) { d.answer_print(std::nullopt); },
        "error: Превышено время формирования PDF"},
   };
@@ -253,7 +253,7 @@ TEST(PdfExportTimeout, ALatePrintHoldsTheNextUntilItEnds) {
   };
 
   EXPECT_EQ(print(1ms), "error: Превышено время формирования PDF");
-  EXPECT_EQ(print(1ms), "error: WebView2 ещё завершает предыдущую печать");
+  EXPECT_EQ(print(1ms), "error: WebKitGTK ещё завершает предыдущую печать");
   desktop.answer_print(secret_pdf(1));  // the late answer is dropped
   EXPECT_FALSE(fs::exists(dir.path() / "a.pdf"));
   std::future<std::string> printed = std::async(std::launch::async, [&] { return print(60s); });

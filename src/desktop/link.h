@@ -17,7 +17,7 @@ inline constexpr std::string_view kLinkSchemeText =
 inline constexpr std::string_view kLinkHandOverText = "Не удалось открыть ссылку";
 // The default handler refused or failed to open the link.
 inline constexpr std::string_view kLinkLaunchText =
-    "Не удалось открыть ссылку. Проверьте приложение по умолчанию в Windows.";
+    "Не удалось открыть ссылку. Проверьте приложение по умолчанию в системе.";
 
 // The longest link accepted, in bytes after trimming.
 inline constexpr std::size_t kMaxLinkBytes = 8192;

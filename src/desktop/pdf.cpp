@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,8 +39,10 @@ bool parse_decimal(std::string_view token, double& value) {
     }
   }
   if (!digits) return false;
-  value = std::strtod(std::string(token).c_str(), nullptr);
-  return std::isfinite(value);
+  // from_chars takes no sign of "+" and reads the point whatever the locale.
+  const std::string_view number = token.starts_with('+') ? token.substr(1) : token;
+  const auto read = std::from_chars(number.data(), number.data() + number.size(), value);
+  return read.ec == std::errc() && read.ptr == number.data() + number.size() && std::isfinite(value);
 }
 
 // Whether "%%EOF" ends within the last kEofWindow bytes.

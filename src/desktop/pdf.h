@@ -17,10 +17,10 @@ inline constexpr std::size_t kPdfChunkBytes = 65'536;
 inline constexpr std::size_t kMaxPdfBytes = 134'217'728;  // 128 MiB
 
 inline constexpr std::string_view kPdfCancelledText = "Экспорт PDF отменён";
-inline constexpr std::string_view kNoPdfText = "WebView2 не вернул PDF";
+inline constexpr std::string_view kNoPdfText = "WebKitGTK не вернул PDF";
 inline constexpr std::string_view kPdfReadText = "Не удалось прочитать PDF";
 inline constexpr std::string_view kPdfTooLargeText = "PDF превышает допустимый размер 128 МБ";
-inline constexpr std::string_view kIncompletePdfText = "WebView2 вернул неполный PDF";
+inline constexpr std::string_view kIncompletePdfText = "WebKitGTK вернул неполный PDF";
 
 // The whole file `path`, read in chunks of kPdfChunkBytes into a buffer
 // that is wiped when released. Texts: kNoPdfText when there is no such

@@ -7,7 +7,9 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <cstdio>
+#include <locale.h>
+
+#include <charconv>
 #include <exception>
 #include <string>
 #include <vector>
@@ -33,20 +35,46 @@ class SecretPipeline final : public Pipeline {
   SecretBytes& out_;
 };
 
+// `value` with `decimals` digits after a point, whatever the process's
+// locale: a PDF number never takes a decimal comma.
+std::string fixed(double value, int decimals) {
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  return std::string(text, written.ptr);
+}
+
+// The C locale for this thread while it lives: the PDF library reads the
+// page's real numbers with the C runtime, which under a Russian locale stops
+// at the point ("595.276" would read as 595).
+class CLocaleScope {
+ public:
+  CLocaleScope() : c_(::newlocale(LC_ALL_MASK, "C", nullptr)), previous_(c_ ? ::uselocale(c_) : nullptr) {}
+  ~CLocaleScope() {
+    if (c_ == nullptr) return;
+    ::uselocale(previous_);
+    ::freelocale(c_);
+  }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t c_;
+  locale_t previous_;
+};
+
 std::string number_operators(std::size_t number, const QPDFObjectHandle::Rectangle& box) {
   const std::string digits = std::to_string(number);
   const double width = static_cast<double>(digits.size()) * kDigitWidth * kFontSize;
   const double x = (box.llx + box.urx) / 2 - width / 2;
   const double y = box.lly + kBaseline;
-  char text[200];
-  std::snprintf(text, sizeof text, "Q q BT %s %.1f Tf 0.408 0.412 0.459 rg %.3f %.3f Td (%s) Tj ET Q\n",
-                kFontName, kFontSize, x, y, digits.c_str());
-  return text;
+  return std::string("Q q BT ") + kFontName + " " + fixed(kFontSize, 1) + " Tf 0.408 0.412 0.459 rg " + fixed(x, 3) +
+         " " + fixed(y, 3) + " Td (" + digits + ") Tj ET Q\n";
 }
 
 }  // namespace
 
 Result<SecretBytes> stamp_page_numbers(std::span<const std::uint8_t> pdf) {
+  const CLocaleScope c_locale;
   try {
     QPDF document;
     document.setSuppressWarnings(true);

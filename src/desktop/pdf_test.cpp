@@ -5,6 +5,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <clocale>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,12 +58,12 @@ TEST(PdfBytes, CompleteA4DocumentsOnly) {
       {"%PDF-1.4\n/MediaBox [0 0 1e3 595.28 841.89]" + tail, "ok"},
       {"%PDF-1.4\n" + page + "/MediaBox 4 0 R" + tail, "Неверный размер страницы PDF"},
       {"%PDF-1.4\n<< /Type /Page >>" + tail, "PDF не содержит страниц A4"},
-      {"PDF-1.4\n" + page + tail, "WebView2 вернул неполный PDF"},
-      {"%PDF-1.4\n" + page, "WebView2 вернул неполный PDF"},
+      {"PDF-1.4\n" + page + tail, "WebKitGTK вернул неполный PDF"},
+      {"%PDF-1.4\n" + page, "WebKitGTK вернул неполный PDF"},
       {"%PDF-1.4\n" + page + "%%EOF" + std::string(1023, ' '), "ok"},  // ends on the 1,024th byte from the end
-      {"%PDF-1.4\n" + page + "%%EOF" + std::string(1024, ' '), "WebView2 вернул неполный PDF"},
-      {"%PDF-", "WebView2 вернул неполный PDF"},
-      {"", "WebView2 вернул неполный PDF"},
+      {"%PDF-1.4\n" + page + "%%EOF" + std::string(1024, ' '), "WebKitGTK вернул неполный PDF"},
+      {"%PDF-", "WebKitGTK вернул неполный PDF"},
+      {"", "WebKitGTK вернул неполный PDF"},
   };
   for (const auto& [pdf, expected] : cases) EXPECT_EQ(check(pdf), expected) << pdf.substr(0, 80);
 }
@@ -76,7 +78,7 @@ TEST(PdfBytes, PrintedFileIsReadWholeWithinTheLimit) {
   ASSERT_TRUE(read_printed_pdf(folder.path() / "a.pdf", content.size()).ok());
   EXPECT_EQ(read_printed_pdf(folder.path() / "a.pdf", content.size() - 1).error(),
             "PDF превышает допустимый размер 128 МБ");
-  EXPECT_EQ(read_printed_pdf(folder.path() / "missing.pdf").error(), "WebView2 не вернул PDF");
+  EXPECT_EQ(read_printed_pdf(folder.path() / "missing.pdf").error(), "WebKitGTK не вернул PDF");
   fs::create_directory(folder.path() / "dir.pdf");
   EXPECT_EQ(read_printed_pdf(folder.path() / "dir.pdf").error(), "Не удалось прочитать PDF");
 }
@@ -118,6 +120,58 @@ TEST(PdfPageNumbers, EveryPageGetsItsNumberAndStaysA4) {
   }
 }
 
+// The process under a locale that writes and reads decimal commas, as GTK
+// sets it from a Russian desktop's environment; the C locale again after.
+class CommaLocale {
+ public:
+  CommaLocale() : ok_(std::setlocale(LC_ALL, "ru_RU.UTF-8") != nullptr) {}
+  ~CommaLocale() { std::setlocale(LC_ALL, "C"); }  // each test process starts in C
+  CommaLocale(const CommaLocale&) = delete;
+  CommaLocale& operator=(const CommaLocale&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+TEST(PdfPageNumbers, NumbersAreWrittenAndReadWithAPointUnderACommaLocale) {
+  CommaLocale locale;
+  ASSERT_TRUE(locale.ok()) << "the ru_RU.UTF-8 locale is missing (scripts/setup generates it)";
+  char sample[16];
+  std::snprintf(sample, sizeof sample, "%.1f", 8.0);
+  ASSERT_STREQ(sample, "8,0");  // the locale does what a Russian desktop's does
+
+  const std::string printed = made_pdf(2);
+  Result<SecretBytes> stamped = stamp_page_numbers(bytes_of(printed));
+  ASSERT_TRUE(stamped.ok()) << stamped.error();
+  const std::string out = text_of(*stamped);
+  EXPECT_EQ(check(out), "ok");
+  QPDF reread;
+  reread.processMemoryFile("stamped", out.data(), out.size());
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(reread).getAllPages();
+  ASSERT_EQ(pages.size(), 2u);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const std::string contents = page_contents(pages[i]);
+    // Centred on the page's real width, 595.276, not on 595.
+    EXPECT_NE(contents.find("/OdlPageNumber 8.0 Tf 0.408 0.412 0.459 rg 295.414 22.600 Td (" + std::to_string(i + 1) +
+                            ") Tj"),
+              std::string::npos)
+        << contents;
+  }
+
+  // The page check reads a MediaBox's fractions: cut off at the point, each
+  // of these would land on the other side of the 2-point tolerance.
+  const std::pair<std::string, std::string> boxes[] = {
+      {"0 0 597.5 841.89", "PDF должен содержать страницы A4"},
+      {"0 0 593.5 841.89", "ok"},
+      {"-0.5 +0.25 594.776 842.14", "ok"},
+      {"0 0 595.276 843.95", "PDF должен содержать страницы A4"},
+  };
+  for (const auto& [box, expected] : boxes) {
+    EXPECT_EQ(check("%PDF-1.4\n/MediaBox [" + box + "]\ntrailer\n%%EOF\n"), expected) << box;
+  }
+}
+
 TEST(PdfPageNumbers, ADamagedDocumentIsRefusedNotRepaired) {
   const std::string printed = made_pdf(2);
   const std::string cases[] = {printed.substr(0, printed.size() / 2), printed.substr(0, printed.size() - 30),
@@ -125,7 +179,7 @@ TEST(PdfPageNumbers, ADamagedDocumentIsRefusedNotRepaired) {
   for (const std::string& pdf : cases) {
     Result<SecretBytes> stamped = stamp_page_numbers(bytes_of(pdf));
     ASSERT_FALSE(stamped.ok());
-    EXPECT_EQ(stamped.error(), "WebView2 вернул неполный PDF");
+    EXPECT_EQ(stamped.error(), "WebKitGTK вернул неполный PDF");
   }
 }
 

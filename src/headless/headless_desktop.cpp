@@ -83,7 +83,7 @@ Result<std::optional<std::vector<std::filesystem::path>>> HeadlessDesktop::clipb
 }
 
 bool HeadlessDesktop::print_pdf(PdfPrinted done) {
-  std::variant<std::filesystem::path, std::string> answer = std::string("Печать PDF недоступна в установленном WebView2");
+  std::variant<std::filesystem::path, std::string> answer = std::string("Печать PDF недоступна в этой версии WebKitGTK");
   {
     std::lock_guard lock(mutex_);
     if (!print_answers_.empty()) {

@@ -31,6 +31,54 @@ constexpr WebKitContextMenuAction kLeavesPage[] = {
     WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
 };
 
+// WebKit's editing entries by the names a Russian desktop gives them: the
+// engine's own catalogue leaves them in English.
+struct StockLabel {
+  WebKitContextMenuAction action;
+  const char* label;
+};
+constexpr StockLabel kRussianLabels[] = {
+    {WEBKIT_CONTEXT_MENU_ACTION_CUT, "Вырезать"},
+    {WEBKIT_CONTEXT_MENU_ACTION_COPY, "Копировать"},
+    {WEBKIT_CONTEXT_MENU_ACTION_PASTE, "Вставить"},
+    {WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT, "Вставить как простой текст"},
+    {WEBKIT_CONTEXT_MENU_ACTION_DELETE, "Удалить"},
+    {WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, "Выделить всё"},
+    {WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI, "Вставить эмодзи"},
+};
+
+const char* russian_label(WebKitContextMenuAction action) {
+  for (const StockLabel& entry : kRussianLabels) {
+    if (entry.action == action) return entry.label;
+  }
+  return nullptr;
+}
+
+// The same stock entry under its Russian name, as available as it was.
+WebKitContextMenuItem* relabelled(WebKitContextMenuItem* item, const char* label) {
+  WebKitContextMenuItem* renamed =
+      webkit_context_menu_item_new_from_stock_action_with_label(webkit_context_menu_item_get_stock_action(item), label);
+  GAction* was = webkit_context_menu_item_get_gaction(item);
+  GAction* now = webkit_context_menu_item_get_gaction(renamed);
+  if (was != nullptr && G_IS_SIMPLE_ACTION(now)) {
+    g_simple_action_set_enabled(G_SIMPLE_ACTION(now), g_action_get_enabled(was));
+  }
+  return renamed;
+}
+
+void label_in_russian(WebKitContextMenu* menu) {
+  gint position = 0;
+  for (GList* link = webkit_context_menu_get_items(menu); link != nullptr; ++position) {
+    auto* item = static_cast<WebKitContextMenuItem*>(link->data);
+    link = link->next;  // before the item leaves the list
+    if (webkit_context_menu_item_is_separator(item)) continue;
+    const char* label = russian_label(webkit_context_menu_item_get_stock_action(item));
+    if (label == nullptr) continue;
+    webkit_context_menu_insert(menu, relabelled(item, label), position);
+    webkit_context_menu_remove(menu, item);
+  }
+}
+
 MenuEntryKind kind_of(WebKitContextMenuItem* item) {
   if (webkit_context_menu_item_is_separator(item)) return MenuEntryKind::separator;
   const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
@@ -79,6 +127,7 @@ WebKitContextMenuItem* page_item(WebKitWebView* view, const desktop::PageMenuIte
 }
 
 gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  label_in_russian(menu);
   std::vector<WebKitContextMenuItem*> own;
   std::vector<MenuEntryKind> kinds;
   for (GList* link = webkit_context_menu_get_items(menu); link != nullptr; link = link->next) {

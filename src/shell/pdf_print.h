@@ -16,7 +16,7 @@
 
 namespace odl::shell {
 
-inline constexpr std::string_view kPrintUnavailableText = "Печать PDF недоступна в установленном WebView2";
+inline constexpr std::string_view kPrintUnavailableText = "Печать PDF недоступна в этой версии WebKitGTK";
 inline constexpr std::string_view kPrintFailedText = "Не удалось сформировать PDF";
 
 // Starts printing `view` and returns at once; `done` gets the bytes or the

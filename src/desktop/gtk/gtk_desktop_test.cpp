@@ -41,6 +41,7 @@ class TestHome {
     root_ = pattern;
     fs::create_directories(root_ / "data" / "applications");
     fs::create_directories(root_ / "config");
+    fs::create_directories(home());
     const fs::path opener = root_ / "opener.sh";
     write(opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + (root_ / "opened.tmp").string() +
                       "\" && mv \"" + (root_ / "opened.tmp").string() + "\" \"" +
@@ -53,6 +54,7 @@ class TestHome {
           "[Default Applications]\nx-scheme-handler/https=odl-test-opener.desktop\n");
     ::setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    ::setenv("HOME", home().c_str(), 1);
     // No session bus: GIO then starts handlers itself, and nothing is auto-launched.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root_ / "no-bus").string()).c_str(), 1);
     ::setenv("NO_AT_BRIDGE", "1", 1);
@@ -68,6 +70,7 @@ class TestHome {
 
   const fs::path& root() const { return root_; }
   fs::path opened() const { return root_ / "opened"; }
+  fs::path home() const { return root_ / "home"; }
 
   static void write(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -445,6 +448,69 @@ TEST(GtkDialog, OpenAndFolderDialogs) {
   ASSERT_TRUE(run_until([&] { return result.has_value(); }));
   ASSERT_TRUE(result->ok());
   EXPECT_FALSE(result->value().has_value());
+}
+
+// The folder `chooser` shows once it has loaded, or "" after the wait.
+std::string shown_folder(GtkFileChooser* chooser, const fs::path& expected) {
+  std::string shown;
+  run_until([&] {
+    gchar* folder = gtk_file_chooser_get_current_folder(chooser);
+    shown = folder != nullptr ? folder : "";
+    g_free(folder);
+    return shown == expected.string();
+  });
+  return shown;
+}
+
+TEST(GtkDialog, DialogsStartAtHomeThenInTheLastFolderUsed) {
+  REQUIRE_DISPLAY();
+  const fs::path reports = kHome.home() / "Отчёты";
+  const fs::path archive = kHome.home() / "Архив";
+  fs::create_directories(reports);
+  fs::create_directories(archive);
+  const fs::path chosen = reports / "copy.odlbackup";
+  TestHome::write(chosen, "x");
+  std::optional<DialogResult> result;
+  GtkFileChooserDialog* dialog = nullptr;
+  // Shows `request`'s dialog, checks where it starts, then answers it with `answer`.
+  auto run = [&](const DialogRequest& request, const fs::path& starts_in, auto answer) {
+    result.reset();
+    run_file_dialog(request, [&](DialogResult r) { result = std::move(r); });
+    ASSERT_TRUE(run_until([&] { return (dialog = shown_file_chooser()) != nullptr; }));
+    EXPECT_EQ(shown_folder(GTK_FILE_CHOOSER(dialog), starts_in), starts_in.string()) << request.title;
+    answer(GTK_FILE_CHOOSER(dialog));
+    ASSERT_TRUE(run_until([&] { return result.has_value(); }));
+  };
+  const auto cancel = [&](GtkFileChooser*) { gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL); };
+
+  // Nothing chosen yet in this process (ctest runs each test in a process of
+  // its own): the home folder, and a cancelled dialog changes nothing.
+  run(export_dialog(), kHome.home(), cancel);
+  run(restore_dialog(), kHome.home(), [&](GtkFileChooser* chooser) {
+    ASSERT_TRUE(gtk_file_chooser_select_filename(chooser, chosen.c_str()));
+    ASSERT_TRUE(run_until([&] {
+      gchar* selected = gtk_file_chooser_get_filename(chooser);
+      const bool ready = selected != nullptr && chosen == selected;
+      g_free(selected);
+      return ready;
+    }));
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  });
+  ASSERT_TRUE(result->ok() && result->value() == chosen);
+  // A chosen file's folder, for every kind of dialog.
+  run(backup_dialog("2024-01-02"), reports, cancel);
+  run(export_dialog(), reports, [&](GtkFileChooser* chooser) {
+    gtk_file_chooser_set_current_folder(chooser, archive.c_str());
+    shown_folder(chooser, archive);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  });
+  ASSERT_TRUE(result->ok() && result->value().has_value());
+  const fs::path picked = *result->value();
+  EXPECT_EQ(picked, archive);
+  // A chosen folder is where the next dialog starts; once gone, home again.
+  run(add_attachment_dialog(), picked, cancel);
+  fs::remove_all(picked);
+  run(pdf_dialog("Отчёт"), kHome.home(), cancel);
 }
 
 TEST(GtkDialog, PdfFilterMatchesTheExtensionInAnyCase) {

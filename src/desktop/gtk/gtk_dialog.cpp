@@ -11,6 +11,25 @@ namespace {
 
 using DialogResult = Result<std::optional<std::filesystem::path>>;
 
+// The folder of the last path a dialog answered in this run (UI thread only).
+std::filesystem::path& last_folder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+// Where a dialog starts: the last folder used while it still exists, else the
+// user's home folder, as GNOME applications do (GTK's own choice, "Recent",
+// leaves "Open" disabled until the user moves to a folder).
+std::filesystem::path start_folder() {
+  std::error_code error;
+  if (!last_folder().empty() && std::filesystem::is_directory(last_folder(), error)) return last_folder();
+  return g_get_home_dir();
+}
+
+void remember(const std::filesystem::path& chosen, GtkFileChooserAction action) {
+  last_folder() = action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER ? chosen : chosen.parent_path();
+}
+
 // The answer of one dialog; a dialog that goes away without a response
 // counts as cancelled.
 struct Pending {
@@ -61,6 +80,7 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog));
     gchar* path = file != nullptr ? g_file_get_path(file) : nullptr;
     if (path != nullptr) {
+      remember(path, gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)));
       result = std::optional<std::filesystem::path>(std::filesystem::path(path));
     } else {
       result = fail(kNotLocalPathText);
@@ -84,6 +104,7 @@ void run_file_dialog(const DialogRequest& request, DialogDone done) {
   GtkFileChooserNative* native = gtk_file_chooser_native_new(
       request.title.c_str(), nullptr, action_for(request.kind), nullptr, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+  gtk_file_chooser_set_current_folder(chooser, start_folder().c_str());
   if (request.kind == DialogKind::save_file) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (!request.default_name.empty()) {

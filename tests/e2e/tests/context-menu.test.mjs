@@ -18,7 +18,7 @@ delete process.env.NO_AT_BRIDGE;
 const LEAVING = ['Back', 'Forward', 'Stop', 'Reload', 'Inspect Element', 'Open Link in New Window',
   'Download Linked File', 'Open Image in New Window', 'Save Image As', 'Download Image'];
 
-test('a right click on selected text shows the page items behind Select All, and choosing it reaches the page', async (t) => {
+test('a right click on selected text shows the page items behind Выделить всё, and choosing it reaches the page', async (t) => {
   const session = await journalSession(t);
   const { app, ui } = session;
   await writeEntry(session, 'Меню', 'первая строка текста');
@@ -26,11 +26,11 @@ test('a right click on selected text shows the page items behind Select All, and
   await clickAt(app.wid, point, 3);
   const shown = await openMenu(app.pid, 'Timestamp разделитель');
   const labels = shown.map(([label]) => label);
-  const selectAll = labels.indexOf('Select All');
-  assert.ok(selectAll >= 0, `no Select All in ${labels}`);
+  const selectAll = labels.indexOf('Выделить всё');
+  assert.ok(selectAll >= 0, `no Выделить всё in ${labels}`);
   // The page's items in their order: the selection's task item, then the divider.
   assert.deepEqual(shown.slice(selectAll + 1, selectAll + 3), [['Создать задачу', true], ['Timestamp разделитель', true]]);
-  assert.ok(labels.includes('Copy'), `no Copy in ${labels}`);
+  assert.ok(labels.includes('Копировать'), `no Копировать in ${labels}`);
   for (const leaving of LEAVING) assert.ok(!labels.includes(leaving), `${leaving} in ${labels}`);
 
   await ui.waitUntil('the divider the item inserts', async () =>
@@ -58,7 +58,7 @@ test('a picture\'s menu has no entry that opens, saves or downloads it, and the 
   const shown = await openMenu(app.pid, 'Timestamp разделитель');
   const labels = shown.map(([label]) => label);
   assert.ok(labels.includes('Copy Image'), `no Copy Image in ${labels}`);
-  assert.ok(!labels.includes('Select All'), `Select All in ${labels}`);
+  assert.ok(!labels.includes('Выделить всё'), `Выделить всё in ${labels}`);
   for (const leaving of LEAVING) assert.ok(!labels.includes(leaving), `${leaving} in ${labels}`);
   assert.deepEqual(shown.at(-1), ['Timestamp разделитель', true]);
   await ui.waitUntil('the divider behind the picture', async () =>
