@@ -92,11 +92,5 @@ TEST(WrongKey, ConstructorsCarryTheText) {
   EXPECT_EQ(wrong_key_result<int>().error(), kWrongKeyText);
 }
 
-TEST(ErrorFromText, CopiesTheFixedText) {
-  Failure failure = error_from_text(kAttachmentSaveText.data(), kAttachmentSaveText.size());
-  EXPECT_EQ(failure.text, kAttachmentSaveText);
-  EXPECT_EQ(error_from_text(kAttachmentSaveText).text, kAttachmentSaveText);
-}
-
 }  // namespace
 }  // namespace odl

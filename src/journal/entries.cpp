@@ -96,7 +96,7 @@ Status check_revision(db::Connection& connection, std::string_view id, std::int6
   ODL_ASSIGN_OR_RETURN(db::Statement statement, connection.cached(kReadRevisionSql));
   ODL_ASSIGN_OR_RETURN(const std::optional<StoredRevision> stored, read_entry_revision(statement, id));
   const bool agrees = stored ? stored->revision == revision && !stored->deleted : revision == 0;
-  if (!agrees) return error_from_text(kConflictText);
+  if (!agrees) return fail(kConflictText);
   return ok_status();
 }
 
@@ -233,20 +233,20 @@ Status write_entry_text_row(db::OpenVault& vault, std::int64_t rowid, std::strin
 
 Result<Entry> upsert_entry(db::OpenVault& vault, protocol::SaveEntry entry) {
   ODL_TRY(files::validate_id(entry.id));
-  if (!parse_calendar_date(entry.date)) return error_from_text(kBadDateText);
-  if (text::count_scalar_values(entry.title) > kMaxTitleLength) return error_from_text(kLongTitleText);
+  if (!parse_calendar_date(entry.date)) return fail(kBadDateText);
+  if (text::count_scalar_values(entry.title) > kMaxTitleLength) return fail(kLongTitleText);
   std::string document_text;
   ODL_ASSIGN_OR_RETURN(const std::vector<std::string> attachments,
                        validate_document(entry.document, &document_text));
   for (const std::string& attachment : attachments) {
-    if (!load_attachment_row(vault, attachment).ok()) return error_from_text(kMissingAttachmentText);
+    if (!load_attachment_row(vault, attachment).ok()) return fail(kMissingAttachmentText);
   }
 
   std::string plain_text;
   extract_document_text(entry.document, plain_text);
   if (is_blank(plain_text) && is_blank(entry.title) && attachments.empty() &&
       !document_has_content(entry.document) && entry.revision == 0) {
-    return error_from_text(kEmptyEntryText);
+    return fail(kEmptyEntryText);
   }
   const std::string now = utc_now_text();
 
@@ -296,7 +296,7 @@ Result<std::vector<EntrySummary>> list_entries(db::OpenVault& vault, std::string
                                                std::string_view filter, std::string_view date,
                                                std::uint32_t offset) {
   if (query.size() > kMaxSearchQueryBytes || (!date.empty() && !parse_calendar_date(date))) {
-    return error_from_text(kBadSearchText);
+    return fail(kBadSearchText);
   }
   ODL_ASSIGN_OR_RETURN(const std::string search, build_search_query(query));
 
@@ -330,7 +330,7 @@ Result<std::int64_t> toggle_entry_flag(db::OpenVault& vault, std::string_view id
   } else if (field == "favorite") {
     sql = kToggleFavoriteSql;
   } else {
-    return error_from_text(kBadActionText);
+    return fail(kBadActionText);
   }
   return relabel([&]() -> Result<std::int64_t> {
     ODL_ASSIGN_OR_RETURN(db::Statement update, vault.connection.cached(sql));
