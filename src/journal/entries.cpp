@@ -104,15 +104,20 @@ Status check_revision(db::Connection& connection, std::string_view id, std::int6
 // learnt once per open vault. Every row this journal writes is; a database
 // whose rows were numbered by another tool is served by `id` instead, with
 // the same answers. A check that cannot run counts as numbered apart.
+struct TextRowNumbering {
+  std::optional<bool> by_rowid;
+};
+
 bool text_rows_by_rowid(db::OpenVault& vault) {
-  if (!vault.entry_text_rows_by_rowid) {
+  std::optional<bool>& by_rowid = vault.learnt<TextRowNumbering>().by_rowid;
+  if (!by_rowid) {
     Result<bool> apart = [&]() -> Result<bool> {
       ODL_ASSIGN_OR_RETURN(db::Statement check, vault.connection.prepare(kFtsRowsApartSql));
       return check.step();
     }();
-    vault.entry_text_rows_by_rowid = apart.ok() && !apart.value();
+    by_rowid = apart.ok() && !apart.value();
   }
-  return *vault.entry_text_rows_by_rowid;
+  return *by_rowid;
 }
 
 // What the upsert answers of the row it wrote.
