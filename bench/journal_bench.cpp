@@ -244,6 +244,134 @@ void BM_SearchBare(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchBare)->Iterations(kSearchIterations)->Unit(benchmark::kMicrosecond);
 
+// Fills an empty vault with `entries` entries, written straight into the
+// tables as bench::fill_vault writes them, of which `answers`, spread evenly
+// over the dates, match kQuery.
+bool fill_with_answers(db::OpenVault& vault, int entries, int answers) {
+  const std::string script =
+      "BEGIN;"
+      "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<" + std::to_string(entries - 1) + ") "
+      "INSERT INTO entries(id,date,title,document,text,created_at,updated_at) "
+      "SELECT lower(hex(randomblob(16))),'2024-'||(10+i%3)||'-'||(10+i%19),'Запись','{}',"
+      "CASE WHEN i%" + std::to_string(entries / answers) + "=0 AND i/" + std::to_string(entries / answers) + "<" +
+      std::to_string(answers) +
+      " THEN 'Встреча по поводу: бюджет-2025, запись '||i ELSE 'Обычный день номер '||i||', прогулка и чтение' END"
+      "||' ','2024-01-01T00:00:'||(10+i%50)||'.000Z','2024-01-01T00:00:'||(10+i%50)||'.000Z' FROM n;"
+      "INSERT INTO entry_fts(rowid,id,title,text) SELECT rowid,id,title,text FROM entries;"
+      "COMMIT;";
+  return vault.connection.exec(script).ok();
+}
+
+struct AnsweredVault {
+  AnsweredVault(int entries, int answers) : vault(0) {
+    ready = vault.ok() && fill_with_answers(vault.vault(), entries, answers) && settle(vault);
+  }
+  FilledVault vault;
+  bool ready = false;
+};
+
+// The time of one page of `list` with the two-term search.
+Result<double> timed_search(FilledVault& bench, std::size_t& found) {
+  const Clock::time_point start = Clock::now();
+  Result<std::vector<journal::EntrySummary>> page = journal::list_entries(bench.vault(), bench::kQuery, "all", "", 0);
+  const double took = seconds_since(start);
+  if (!page.ok()) return page.failure();
+  found = page->size();
+  return took;
+}
+
+// FTS5's own MATCH of the two-term search, its rows read and nothing else.
+class BareMatch {
+ public:
+  explicit BareMatch(sqlite3* db)
+      : match_(*journal::build_search_query(bench::kQuery)),
+        statement_(db, "SELECT rowid FROM entry_fts WHERE entry_fts MATCH ?") {}
+  // The time of one run, or a negative time when it fails.
+  double run() {
+    const Clock::time_point start = Clock::now();
+    statement_.text(1, match_);
+    const bool ran = statement_.run() >= 0;
+    return ran ? seconds_since(start) : -1;
+  }
+
+ private:
+  std::string match_;
+  BareStatement statement_;
+};
+
+// A search with 30 answers among 30,000 entries beside the same search with
+// the same 30 answers among 130, each iteration running both (`ratio`: the
+// large over the small, `small_ms` the small); `match_ms` and
+// `small_match_ms` are FTS5's own MATCH in each vault, run in the same
+// iterations: what of the search grows with the journal.
+void BM_SearchFewAnswers(benchmark::State& state) {
+  AnsweredVault large(30'000, 30);
+  AnsweredVault small(130, 30);
+  if (!large.ready || !small.ready) return state.SkipWithError("cannot prepare the vaults");
+  BareMatch large_match(large.vault.handle());
+  BareMatch small_match(small.vault.handle());
+  double measured = 0, baseline = 0, matching = 0, small_matching = 0;
+  std::size_t found = 0, small_found = 0;
+  for (auto _ : state) {
+    Result<double> took = timed_search(large.vault, found);
+    Result<double> small_took = timed_search(small.vault, small_found);
+    const double match_took = large_match.run();
+    const double small_match_took = small_match.run();
+    if (!took.ok() || !small_took.ok() || match_took < 0 || small_match_took < 0) {
+      return state.SkipWithError("a search failed");
+    }
+    state.SetIterationTime(*took);
+    measured += *took;
+    baseline += *small_took;
+    matching += match_took;
+    small_matching += small_match_took;
+  }
+  if (found != 30 || small_found != 30) return state.SkipWithError("not 30 answers");
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["rows"] = static_cast<double>(found);
+  state.counters["small_ms"] = baseline / iterations * 1e3;
+  state.counters["match_ms"] = matching / iterations * 1e3;
+  state.counters["small_match_ms"] = small_matching / iterations * 1e3;
+  state.counters["ratio"] = measured / baseline;
+}
+BENCHMARK(BM_SearchFewAnswers)->Iterations(kSearchIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The one statement that served every search before (the MATCH as a
+// condition on the walk in page order, as BM_SearchBare runs it) on the
+// vault of 30 answers among 30,000 entries, alone.
+void BM_SearchFewAnswersSingleStatement(benchmark::State& state) {
+  AnsweredVault large(30'000, 30);
+  if (!large.ready) return state.SkipWithError("cannot prepare the vault");
+  BareSearch single(large.vault.handle());
+  int found = 0;
+  for (auto _ : state) found = single.run();
+  state.counters["rows"] = found;
+}
+BENCHMARK(BM_SearchFewAnswersSingleStatement)->Iterations(kSearchIterations)->Unit(benchmark::kMillisecond);
+
+// A search that every one of 30,000 entries answers, beside the one
+// statement that served every search before, run on the same vault in the
+// same iteration (`ratio`: the search over that statement).
+void BM_SearchEveryEntry(benchmark::State& state) {
+  AnsweredVault every(30'000, 30'000);
+  if (!every.ready) return state.SkipWithError("cannot prepare the vault");
+  BareSearch single(every.vault.handle());
+  double measured = 0, single_time = 0;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    Result<double> took = timed_search(every.vault, found);
+    if (!took.ok()) return state.SkipWithError("a search failed");
+    state.SetIterationTime(*took);
+    measured += *took;
+    const Clock::time_point start = Clock::now();
+    if (single.run() != static_cast<int>(found)) return state.SkipWithError("the single statement read other rows");
+    single_time += seconds_since(start);
+  }
+  state.counters["rows"] = static_cast<double>(found);
+  set_ratio(state, measured, single_time);
+}
+BENCHMARK(BM_SearchEveryEntry)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 namespace {

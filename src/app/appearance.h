@@ -14,7 +14,6 @@ namespace odl::app {
 
 inline constexpr std::string_view kAppearanceUnavailableText = "Настройки оформления недоступны";
 inline constexpr std::string_view kAppearanceFolderText = "Каталог оформления недоступен";
-inline constexpr std::string_view kNoWindowText = "Окно приложения недоступно";
 
 // The stored theme; dark when the file is missing, unreadable or not exactly
 // an appearance record. Never fails.

@@ -3,7 +3,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -28,22 +27,6 @@ Reply guarded(F&& body) {
 Reply sorted(Reply reply) {
   if (reply.ok()) json::sort_keys(reply.value());
   return reply;
-}
-
-// The requests whose work may wait on the user or the UI thread.
-bool waits_on_desktop(const protocol::Request& request) {
-  return std::visit(
-      [](const auto& r) {
-        using R = std::decay_t<decltype(r)>;
-        return std::is_same_v<R, protocol::Appearance> || std::is_same_v<R, protocol::SetAppearance> ||
-               std::is_same_v<R, protocol::AppearanceReady> || std::is_same_v<R, protocol::BeginPdfExport> ||
-               std::is_same_v<R, protocol::PrintPdfExport> || std::is_same_v<R, protocol::CancelPdfExport> ||
-               std::is_same_v<R, protocol::OpenLink> || std::is_same_v<R, protocol::ClipboardImageFiles> ||
-               std::is_same_v<R, protocol::SaveAttachment> || std::is_same_v<R, protocol::AddAttachment> ||
-               std::is_same_v<R, protocol::Backup> || std::is_same_v<R, protocol::Restore> ||
-               std::is_same_v<R, protocol::Export>;
-      },
-      request);
 }
 
 // The decoded request, or the rejection the call answers. What else the
@@ -95,6 +78,24 @@ void Dispatcher::post(WorkerPool& lane, std::shared_ptr<Call> call, std::functio
   if (!lane.post(job)) call->answer(aborted());
 }
 
+std::optional<protocol::Request> Dispatcher::accept(json::Value& args, Reply& answer) {
+  std::optional<protocol::Request> request;
+  answer = guarded([&]() -> Reply {
+    ODL_ASSIGN_OR_RETURN(protocol::Request decoded, decode(args));
+    if (protocol::request_traits(decoded).gate == protocol::Gate::monitor) {
+      state_.monitor().touch();
+      return json::Value(true);
+    }
+    request.emplace(std::move(decoded));
+    return json::Value(nullptr);
+  });
+  return request;
+}
+
+Reply Dispatcher::serve(protocol::Request& request) {
+  return guarded([&] { return router_.route(request); });
+}
+
 bool Dispatcher::call(std::string command, json::Value args, Done done) {
   const bool dispatching = command == "dispatch";
   if (!dispatching && command != "keyboard_state") return false;
@@ -114,36 +115,21 @@ bool Dispatcher::call(std::string command, json::Value args, Done done) {
   }
   auto arguments = std::make_shared<json::Value>(std::move(args));
   post(main_lane_, call, [this, call, arguments](Call& taken) {
-    std::optional<protocol::Request> request;
-    Reply early = guarded([&]() -> Reply {
-      ODL_ASSIGN_OR_RETURN(protocol::Request decoded, decode(*arguments));
-      if (std::holds_alternative<protocol::Touch>(decoded)) {
-        state_.monitor().touch();
-        return json::Value(true);
-      }
-      request.emplace(std::move(decoded));
-      return json::Value(nullptr);
-    });
-    if (!request) return taken.answer(std::move(early));
-    if (!waits_on_desktop(*request)) return taken.answer(guarded([&] { return router_.route(*request); }));
+    Reply answer = json::Value(nullptr);
+    std::optional<protocol::Request> request = accept(*arguments, answer);
+    if (!request) return taken.answer(std::move(answer));
+    if (protocol::request_traits(*request).lane == protocol::Lane::main) return taken.answer(serve(*request));
     // The rest of the call runs on the desktop lane, which answers it.
     auto handed = std::make_shared<protocol::Request>(std::move(*request));
-    post(desktop_lane_, call, [this, handed](Call& later) {
-      later.answer(guarded([&] { return router_.route(*handed); }));
-    });
+    post(desktop_lane_, call, [this, handed](Call& later) { later.answer(serve(*handed)); });
   });
   return true;
 }
 
 Reply Dispatcher::dispatch(json::Value args) {
-  return guarded([&]() -> Reply {
-    ODL_ASSIGN_OR_RETURN(protocol::Request request, decode(args));
-    if (std::holds_alternative<protocol::Touch>(request)) {
-      state_.monitor().touch();
-      return json::Value(true);
-    }
-    return router_.route(request);
-  });
+  Reply answer = json::Value(nullptr);
+  std::optional<protocol::Request> request = accept(args, answer);
+  return sorted(request ? serve(*request) : std::move(answer));
 }
 
 void Dispatcher::finish_one() {

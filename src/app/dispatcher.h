@@ -8,7 +8,8 @@
 //   desktop lane  the calls that may wait on the user or the UI thread (file
 //                 dialogs, without a time limit; a PDF print, up to a
 //                 minute; links, the clipboard, the appearance, the keyboard
-//                 state): kDesktopWorkers threads.
+//                 state; their request types' traits name this lane):
+//                 kDesktopWorkers threads.
 //   main lane     every other call (decoding every dispatch first, then
 //                 handing the desktop ones over): kMainWorkers threads. The
 //                 vault's calls take turns on the state lock anyway, so a
@@ -35,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/app_state.h"
@@ -42,6 +44,7 @@
 #include "app/router.h"
 #include "app/worker_pool.h"
 #include "json/value.h"
+#include "protocol/request.h"
 
 namespace odl::app {
 
@@ -79,12 +82,19 @@ class Dispatcher {
   // Blocks until no call is in flight.
   void wait_idle();
 
-  // The body of one dispatch call, run on the calling thread. A handler that
-  // throws answers "Операция прервана".
+  // One dispatch call served on the calling thread, by the same steps as
+  // call() takes on its lanes; its reply as call() delivers it.
   Reply dispatch(json::Value args);
 
  private:
   struct Call;
+  // The first step of a dispatch call: decodes the request and answers what
+  // the router does not serve (a rejection, touch) into `answer`; otherwise
+  // returns the request for serve(). A throw answers "Операция прервана".
+  std::optional<protocol::Request> accept(json::Value& args, Reply& answer);
+  // The router's answer to `request`; a handler that throws answers
+  // "Операция прервана".
+  Reply serve(protocol::Request& request);
   // Queues `work` on `lane`, which answers `call`; when the queue is full,
   // answers it "Операция прервана" on this thread instead.
   void post(WorkerPool& lane, std::shared_ptr<Call> call, std::function<void(Call&)> work);

@@ -22,7 +22,6 @@ namespace {
 constexpr std::string_view kBusyText = "Экспорт PDF уже выполняется";
 constexpr std::string_view kUnavailableText = "Экспорт PDF недоступен";
 constexpr std::string_view kNoPathText = "Путь PDF не выбран";
-constexpr std::string_view kNoWindowText = "Окно приложения недоступно";
 constexpr std::string_view kStillPrintingText = "WebKitGTK ещё завершает предыдущую печать";
 constexpr std::string_view kNotStartedText = "Не удалось запустить печать PDF";
 constexpr std::string_view kTimedOutText = "Превышено время формирования PDF";

@@ -1,7 +1,8 @@
 // Where the handlers of the vault, the journal and the planner plug into the
 // request router.
 //
-// The router owns the gates (lock, vault, dialogs, pending lock request); a
+// The router owns the gates (lock, vault, dialogs, pending lock request), as
+// each request type's traits name them (protocol::request_traits); a
 // registered handler only does the work of its request. A request whose
 // handler is not registered answers "Неизвестная операция" once it has passed
 // the gates that come before its handler.
@@ -17,6 +18,9 @@
 //
 //   registry.on_vault<protocol::Get>(
 //       [](VaultCall& call, protocol::Get& get) -> Reply { ... });
+//
+// A request whose save dialog proposes a file name registers the reader of
+// that name with its handler: on_vault<R>(handler, name).
 #pragma once
 
 #include <array>
@@ -66,10 +70,11 @@ template <class R>
 using StateHandler = std::function<Reply(StateCall&, R&)>;
 template <class R>
 using EarlyHandler = std::function<Reply(EarlyCall&, R&)>;
-// Reads the file name that the save dialog of saveAttachment proposes, with
-// the vault open and the AppState lock held; its failure text is the answer.
-using AttachmentNameReader =
-    std::function<Result<std::string>(db::OpenVault&, const protocol::SaveAttachment&)>;
+// Reads the file name that a request's save dialog proposes (its traits name
+// a dialog that needs one), with the vault open and the AppState lock held,
+// before the dialog is shown; its failure text is the answer.
+template <class R>
+using DialogName = std::function<Result<std::string>(db::OpenVault&, const R&)>;
 
 class Registry {
  public:
@@ -91,16 +96,24 @@ class Registry {
       return h(call, std::get<R>(request));
     };
   }
-  void on_attachment_name(AttachmentNameReader reader) { attachment_name_ = std::move(reader); }
+  // A vault handler whose request's save dialog proposes the file name that
+  // `name` reads.
+  template <class R>
+  void on_vault(VaultHandler<R> handler, DialogName<R> name) {
+    on_vault<R>(std::move(handler));
+    slot<R>().dialog_name = [n = std::move(name)](db::OpenVault& vault, const protocol::Request& request) {
+      return n(vault, std::get<R>(request));
+    };
+  }
 
   // The router's side: the handlers registered for a request, by kind.
   struct Slot {
     std::function<Reply(VaultCall&, protocol::Request&)> vault;
     std::function<Reply(StateCall&, protocol::Request&)> state;
     std::function<Reply(EarlyCall&, protocol::Request&)> early;
+    std::function<Result<std::string>(db::OpenVault&, const protocol::Request&)> dialog_name;
   };
   const Slot& slot(const protocol::Request& request) const { return slots_[request.index()]; }
-  const AttachmentNameReader& attachment_name() const { return attachment_name_; }
 
  private:
   template <class R, class... Ts>
@@ -119,7 +132,6 @@ class Registry {
   }
 
   std::array<Slot, std::variant_size_v<protocol::Request>> slots_;
-  AttachmentNameReader attachment_name_;
 };
 
 }  // namespace odl::app

@@ -1,19 +1,22 @@
 // The request router: turns one decoded request into one reply.
 //
-// The gates, in order (the first that answers ends the request):
-//  1. appearance requests and the PDF export, served before everything else;
-//  2. openLink and clipboardImageFiles: a vault check under the lock, then
-//     their work without it;
-//  3. file dialogs, shown without the lock (a cancelled dialog answers null);
+// Which gates a request passes is its type's row of traits
+// (protocol::request_traits). The gates, in order (the first that answers
+// ends the request):
+//  1. the early gate (the appearance requests and the PDF export), served
+//     before everything else;
+//  2. the desktop gate (openLink, clipboardImageFiles): a vault check under
+//     the lock, then their work without it;
+//  3. the request's file dialog, shown without the lock (a cancelled dialog
+//     answers null);
 //  4. the AppState lock, held until the answer is built ("Хранилище
-//     недоступно" when broken; lock and close go ahead regardless, so the
-//     user can always lock and quit);
-//  5. saveAttachment, backup, dailyBackup and export refused while a lock
-//     request is pending;
-//  6. status, create, unlock, lock, restore and close need no vault;
+//     недоступно" when broken, except for the requests served broken: lock
+//     and close, so the user can always lock and quit);
+//  5. the requests refused while a lock request is pending;
+//  6. the requests that need no vault;
 //  7. everything else needs the open vault;
 //  8. exactly one handler runs.
-// Credential texts are overwritten with zeros when their handler returns.
+// Secret fields are overwritten with zeros when their handler returns.
 #pragma once
 
 #include "app/app_state.h"
@@ -35,23 +38,18 @@ class Router {
   Router(AppState& state, desktop::Desktop& desktop, Registry registry);
 
   // Serves `request` on the calling thread, blocking as long as it takes.
-  // The request stays the caller's; its credential texts are all zero bytes
-  // when this returns (also on failure). Exceptions from handlers pass
+  // The request stays the caller's; its secret field is all zero bytes when
+  // this returns (also on failure). Exceptions from handlers pass
   // through, leaving the AppState lock broken if they left while it was held.
   Reply route(protocol::Request& request);
 
  private:
+  Result<std::optional<desktop::DialogRequest>> dialog_of(const protocol::Request& request);
   Reply route_locked(protocol::Request& request, const std::optional<std::filesystem::path>& chosen);
 
   AppState& state_;
   desktop::Desktop& desktop_;
   const Registry registry_;
 };
-
-// Overwrites the request's credential texts (passwords, credentials,
-// recovery keys) with zeros in place; their buffers are released, wiped
-// again, with the request. A pasted picture still in the request is wiped
-// the same way.
-void wipe_credentials(protocol::Request& request);
 
 }  // namespace odl::app

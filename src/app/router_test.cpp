@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <variant>
 
 #include "app/test_fakes.h"
 
@@ -96,6 +98,39 @@ TEST_F(RouterTest, GatesWhileLocked) {
   }
 }
 
+template <std::size_t... I>
+protocol::Request request_at(std::size_t index, std::index_sequence<I...>) {
+  protocol::Request out;
+  ((I == index ? (void)out.emplace<I>() : (void)0), ...);
+  return out;
+}
+
+// Every request type past the early gate, routed with the vault locked and
+// every dialog cancelled, meets the gates its traits name: its dialog first
+// (saveAttachment's needs the vault for its name), then the vault.
+TEST_F(RouterTest, EveryTypeMeetsTheGatesOfItsTraits) {
+  using protocol::Dialog;
+  using protocol::Gate;
+  constexpr std::size_t kTypes = std::variant_size_v<protocol::Request>;
+  for (std::size_t i = 0; i < kTypes; ++i) {
+    protocol::Request r = request_at(i, std::make_index_sequence<kTypes>());
+    const protocol::Traits& traits = protocol::request_traits(r);
+    if (traits.gate == Gate::early) continue;  // before every gate: tests of their own
+    SCOPED_TRACE(protocol::request_type_name(r));
+    desktop.dialogs.clear();
+    const std::string reply = reply_text(router().route(r));
+    const bool shows_dialog = traits.dialog != Dialog::none && traits.dialog != Dialog::save_attachment;
+    EXPECT_EQ(desktop.dialog_count(), shows_dialog ? 1u : 0u);
+    if (shows_dialog) {
+      EXPECT_EQ(reply, "null");
+    } else if (traits.gate == Gate::no_vault) {
+      EXPECT_NE(reply, kLocked);
+    } else {
+      EXPECT_EQ(reply, kLocked);
+    }
+  }
+}
+
 TEST_F(RouterTest, DialogsCarryTheirTitlesAndANonLocalChoiceIsRefused) {
   desktop.refuse_dialog("Выберите локальную папку или файл");
   EXPECT_EQ(route(R"({"type":"backup"})"), "error: Выберите локальную папку или файл");
@@ -137,14 +172,13 @@ TEST_F(RouterTest, OpenVaultReachesItsHandlerWithTheDialogChoice) {
 }
 
 TEST_F(RouterTest, SaveAttachmentReadsItsNameWithTheVaultThenShowsTheDialogWithoutTheLock) {
-  registry.on_attachment_name([this](db::OpenVault& vault, const protocol::SaveAttachment& r) -> Result<std::string> {
-    EXPECT_FALSE(state.try_lock().has_value()) << "read under the lock";
-    if (r.id == "missing") return fail("Вложение не найдено");
-    return "photo-" + std::to_string(testing::fake_id(vault)) + ".png";
-  });
-  registry.on_vault<protocol::SaveAttachment>([](VaultCall& call, protocol::SaveAttachment&) -> Reply {
-    return json::Value(call.chosen->string());
-  });
+  registry.on_vault<protocol::SaveAttachment>(
+      [](VaultCall& call, protocol::SaveAttachment&) -> Reply { return json::Value(call.chosen->string()); },
+      [this](db::OpenVault& vault, const protocol::SaveAttachment& r) -> Result<std::string> {
+        EXPECT_FALSE(state.try_lock().has_value()) << "read under the lock";
+        if (r.id == "missing") return fail("Вложение не найдено");
+        return "photo-" + std::to_string(testing::fake_id(vault)) + ".png";
+      });
   open_vault(3);
   EXPECT_EQ(route(R"({"type":"saveAttachment","id":"missing"})"), "error: Вложение не найдено");
   EXPECT_EQ(desktop.dialog_count(), 0u);

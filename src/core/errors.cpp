@@ -10,8 +10,4 @@ Failure wrong_key_open_error() { return Failure{wrong_key_text()}; }
 
 std::string wrong_key_text() { return std::string(kWrongKeyText); }
 
-Failure error_from_text(const char* text, std::size_t size) {
-  return Failure{std::string(text, size)};
-}
-
 }  // namespace odl

@@ -8,7 +8,6 @@
 // violation and a damaged page all give the storage text.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -119,10 +118,5 @@ std::string wrong_key_text();
 // A failed result carrying the text (unwrapping the master key).
 template <class T = void>
 Result<T> wrong_key_result() { return Failure{wrong_key_text()}; }
-
-// The failure of an attachment write carrying a copy of the fixed text
-// `text` of `size` bytes (used with the attachment-save text).
-Failure error_from_text(const char* text, std::size_t size);
-inline Failure error_from_text(std::string_view text) { return error_from_text(text.data(), text.size()); }
 
 }  // namespace odl

@@ -12,32 +12,18 @@
 namespace odl {
 namespace {
 
-std::size_t scalar_count(std::string_view text) {
-  std::size_t count = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
 TEST(ErrorTexts, AreDeliveredByteForByte) {
   struct Case {
     std::string_view text;
-    std::size_t bytes;
-    std::size_t characters;
+    std::string_view expected;
   };
   const Case cases[] = {
-      {kIoText, 138, 75},
-      {kStorageText, 79, 42},
-      {kWrongKeyText, 105, 57},
-      {kAttachmentSaveText, 55, 29},
+      {kIoText, "Не удалось прочитать или записать файл. Проверьте свободное место и доступ."},
+      {kStorageText, "Не удалось выполнить операцию с хранилищем"},
+      {kWrongKeyText, "Неверный пароль или ключ. Возможно, хранилище повреждено."},
+      {kAttachmentSaveText, "Не удалось сохранить вложение"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.text.size(), c.bytes) << c.text;
-    EXPECT_EQ(scalar_count(c.text), c.characters) << c.text;
-  }
-  EXPECT_EQ(kIoText.back(), '.');
-  EXPECT_NE(kStorageText.back(), '.');
+  for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
   EXPECT_EQ(io_error().text, kIoText);
   EXPECT_EQ(storage_error().text, kStorageText);
 }
@@ -90,12 +76,6 @@ TEST(WrongKey, ConstructorsCarryTheText) {
   EXPECT_EQ(wrong_key_text(), kWrongKeyText);
   EXPECT_EQ(wrong_key_result().error(), kWrongKeyText);
   EXPECT_EQ(wrong_key_result<int>().error(), kWrongKeyText);
-}
-
-TEST(ErrorFromText, CopiesTheFixedText) {
-  Failure failure = error_from_text(kAttachmentSaveText.data(), kAttachmentSaveText.size());
-  EXPECT_EQ(failure.text, kAttachmentSaveText);
-  EXPECT_EQ(error_from_text(kAttachmentSaveText).text, kAttachmentSaveText);
 }
 
 }  // namespace

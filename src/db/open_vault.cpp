@@ -12,6 +12,7 @@ OpenVault::OpenVault(std::filesystem::path dir, Connection db, SecretBytes key,
 OpenVault::~OpenVault() {
   // Spelled out: the members' own order would wipe the key before the
   // connection that uses it is closed.
+  facts_.clear();
   vault_dir.clear();
   connection.close();
   master_key.clear();

@@ -2,7 +2,8 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
+#include <map>
+#include <memory>
 
 #include "core/secret.h"
 #include "crypto/manifest.h"
@@ -20,18 +21,30 @@ struct OpenVault {
   Connection connection;            // keyed, to "journal.db" in that folder
   SecretBytes master_key;           // 32 bytes
   crypto::Manifest manifest;        // the vault file as last read or written
-  // Whether every full-text row of an entry carries that entry's rowid, so
-  // that saves and searches may find them by rowid; learnt by the journal on
-  // first use (a database written by another tool may number them apart).
-  std::optional<bool> entry_text_rows_by_rowid;
 
   OpenVault(std::filesystem::path dir, Connection db, SecretBytes key, crypto::Manifest file);
   OpenVault(OpenVault&&) noexcept = default;
   OpenVault& operator=(OpenVault&&) = delete;
-  // Dropping, in this order: releases the folder, closes the connection
-  // (finalizing every cached statement first), wipes the master key,
-  // releases the manifest.
+  // Dropping, in this order: forgets what the areas learnt, releases the
+  // folder, closes the connection (finalizing every cached statement
+  // first), wipes the master key, releases the manifest.
   ~OpenVault();
+
+  // What an area learns of this vault on first use and keeps while the
+  // vault is open: one value of each type the area defines for it,
+  // value-initialised on the first call. The vault is lent to one handler
+  // at a time, and so are these.
+  template <class Fact>
+  Fact& learnt() {
+    std::shared_ptr<void>& fact = facts_[&kFactKey<Fact>];
+    if (!fact) fact = std::make_shared<Fact>();
+    return *static_cast<Fact*>(fact.get());
+  }
+
+ private:
+  template <class Fact>
+  static constexpr char kFactKey = 0;  // one address per type
+  std::map<const void*, std::shared_ptr<void>> facts_;
 };
 
 }  // namespace odl::db

@@ -59,10 +59,10 @@ Result<std::string> store_attachment_file(const fs::path& vault, const SecretByt
   ODL_ASSIGN_OR_RETURN(InputFile written, map_io_value_error(InputFile::open(staged.path())));
   ODL_ASSIGN_OR_RETURN(const std::uint64_t stored,
                        measure_encrypted_file(std::move(written), master_key));
-  if (stored != declared_size) return error_from_text(kChangedText);
+  if (stored != declared_size) return fail(kChangedText);
 
   // One attempt; on failure the staged file is removed when dropped.
-  if (!staged.persist(target).ok()) return error_from_text(kAttachmentSaveText);
+  if (!staged.persist(target).ok()) return fail(kAttachmentSaveText);
   return id;
 }
 
@@ -80,7 +80,7 @@ Result<std::uint64_t> measure_encrypted_file(InputFile file, const SecretBytes& 
 Result<SecretBytes> read_attachment_file(const fs::path& vault, const SecretBytes& master_key,
                                          std::string_view id, std::uint64_t size) {
   ODL_TRY(files::validate_id(id));
-  if (size > kMaxAttachmentBytes) return error_from_text(kAttachmentTooLargeText);
+  if (size > kMaxAttachmentBytes) return fail(kAttachmentTooLargeText);
   SecretBytes plaintext(static_cast<std::size_t>(size));
   ODL_ASSIGN_OR_RETURN(InputFile file, open_attachment(vault, id));
   // Chunks beyond the expected size are still read and authenticated, so a
@@ -96,7 +96,7 @@ Result<SecretBytes> read_attachment_file(const fs::path& vault, const SecretByte
         return ok_status();
       }));
   if (total != size) {
-    return error_from_text(kIncompleteText);  // `plaintext` is wiped on the way out
+    return fail(kIncompleteText);  // `plaintext` is wiped on the way out
   }
   return plaintext;
 }
@@ -114,14 +114,14 @@ Status copy_attachment_file(const fs::path& vault, const SecretBytes& master_key
       const std::uint64_t total,
       read_attachment_stream(file, master_key, [&](std::span<const std::uint8_t> chunk) -> Status {
         if (!staged.write_all(chunk.data(), chunk.size()).ok()) {
-          return error_from_text(kCopyWriteText);
+          return fail(kCopyWriteText);
         }
         return ok_status();
       }));
   file.close();
-  if (total != size) return error_from_text(kIncompleteText);
+  if (total != size) return fail(kIncompleteText);
   ODL_TRY(map_io_unit_error(staged.sync()));
-  if (!staged.persist(destination).ok()) return error_from_text(kCopySaveText);
+  if (!staged.persist(destination).ok()) return fail(kCopySaveText);
   return ok_status();
 }
 

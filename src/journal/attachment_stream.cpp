@@ -49,10 +49,10 @@ Result<std::uint64_t> write_attachment_stream(const SecretBytes& master_key, Chu
   {
     const SecretBytes key = crypto::derive_file_key(master_key);
     if (crypto_secretstream_xchacha20poly1305_init_push(&stream.state, header, key.data()) != 0) {
-      return error_from_text(kEncryptionText);
+      return fail(kEncryptionText);
     }
   }
-  if (!out.write_all(header, sizeof header).ok()) return error_from_text(kWriteText);
+  if (!out.write_all(header, sizeof header).ok()) return fail(kWriteText);
 
   SecretBytes chunk(kAttachmentChunkBytes);
   std::vector<std::uint8_t> record(kRecordLengthBytes + kMaxRecordBytes);
@@ -61,18 +61,18 @@ Result<std::uint64_t> write_attachment_stream(const SecretBytes& master_key, Chu
     ODL_ASSIGN_OR_RETURN(const std::size_t size, source.next({chunk.data(), chunk.size()}));
     assert(size <= chunk.size());
     total += size;
-    if (total > kMaxAttachmentBytes) return error_from_text(kAttachmentTooLargeText);
+    if (total > kMaxAttachmentBytes) return fail(kAttachmentTooLargeText);
     const unsigned char tag = size == 0 ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
                                         : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
     unsigned long long length = 0;
     if (crypto_secretstream_xchacha20poly1305_push(&stream.state,
                                                    record.data() + kRecordLengthBytes, &length,
                                                    chunk.data(), size, nullptr, 0, tag) != 0) {
-      return error_from_text(kEncryptionText);
+      return fail(kEncryptionText);
     }
     store_le32(record.data(), static_cast<std::uint32_t>(length));
     if (!out.write_all(record.data(), kRecordLengthBytes + length).ok()) {
-      return error_from_text(kWriteText);
+      return fail(kWriteText);
     }
     wipe(chunk.data(), size);
     if (size == 0) return total;
@@ -111,7 +111,7 @@ Result<std::uint64_t> read_attachment_stream(InputFile& file, const SecretBytes&
       return wrong_key();
     }
     total += size;
-    if (total > kMaxAttachmentBytes) return error_from_text(kAttachmentTooLargeText);
+    if (total > kMaxAttachmentBytes) return fail(kAttachmentTooLargeText);
     ODL_TRY(sink({chunk.data(), static_cast<std::size_t>(size)}));
     wipe(chunk.data(), static_cast<std::size_t>(size));
 

@@ -61,14 +61,14 @@ bool is_missing_or_null(const json::Value* value) { return value == nullptr || v
 
 Status check_divider(const json::Value& node) {
   const std::string* date = string_member(node.find("attrs"), "date");
-  if (date == nullptr) return error_from_text(kBadDividerDateText);
+  if (date == nullptr) return fail(kBadDividerDateText);
   const std::optional<CalendarDate> parsed = parse_calendar_date(*date);
-  if (!parsed) return error_from_text(kBadDividerDateText);
+  if (!parsed) return fail(kBadDividerDateText);
   if (date->size() != 10 || format_calendar_date(*parsed) != *date) {
-    return error_from_text(kBadDividerText);
+    return fail(kBadDividerText);
   }
   if (node.find("content") != nullptr || node.find("text") != nullptr) {
-    return error_from_text(kBadDividerText);
+    return fail(kBadDividerText);
   }
   return ok_status();
 }
@@ -90,25 +90,25 @@ bool is_valid_width(const json::Value& width) {
 Status check_attachment_node(const json::Value& node, bool image, std::vector<std::string>& ids) {
   const json::Value* attrs = node.find("attrs");
   const std::string* id = string_member(attrs, "attachmentId");
-  if (id == nullptr) return error_from_text(kUnsavedAttachmentText);
+  if (id == nullptr) return fail(kUnsavedAttachmentText);
   ODL_TRY(files::validate_id(*id));
   ids.push_back(*id);
 
   const json::Value* src = attrs->find("src");
   if (!is_missing_or_null(src) && !(src->is_string() && src->as_string().empty())) {
-    return error_from_text(kExternalImageText);
+    return fail(kExternalImageText);
   }
   if (!image) return ok_status();
 
   const json::Value* width = attrs->find("widthPercent");
   if (!is_missing_or_null(width) && !is_valid_width(*width)) {
-    return error_from_text(kBadImageSizeText);
+    return fail(kBadImageSizeText);
   }
   const json::Value* layout = attrs->find("layout");
   if (!is_missing_or_null(layout)) {
-    if (!layout->is_string()) return error_from_text(kBadImageLayoutText);
+    if (!layout->is_string()) return fail(kBadImageLayoutText);
     const std::string& l = layout->as_string();
-    if (l != "block" && l != "left" && l != "right") return error_from_text(kBadImageLayoutText);
+    if (l != "block" && l != "left" && l != "right") return fail(kBadImageLayoutText);
   }
   return ok_status();
 }
@@ -116,16 +116,16 @@ Status check_attachment_node(const json::Value& node, bool image, std::vector<st
 Status check_mark(const json::Value& mark) {
   const std::string* type = string_member(&mark, "type");
   const std::string_view name = type != nullptr ? std::string_view(*type) : std::string_view();
-  if (!is_one_of(name, kMarkTypes)) return error_from_text(kUnknownMarkText);
+  if (!is_one_of(name, kMarkTypes)) return fail(kUnknownMarkText);
   const json::Value* attrs = mark.find("attrs");
   if (name == "link") {
     const std::string* href = string_member(attrs, "href");
     if (!is_allowed_link(href != nullptr ? std::string_view(*href) : std::string_view())) {
-      return error_from_text(kBadLinkText);
+      return fail(kBadLinkText);
     }
   } else if (name == "highlight") {
     const std::string* color = string_member(attrs, "color");
-    if (color == nullptr || !highlight_color_hex(*color)) return error_from_text(kBadHighlightText);
+    if (color == nullptr || !highlight_color_hex(*color)) return fail(kBadHighlightText);
   }
   return ok_status();
 }
@@ -136,12 +136,12 @@ Status validate_document_node(const json::Value& node, unsigned depth,
                               std::vector<std::string>& ids, std::size_t& counter) {
   ++counter;
   if (depth >= kMaxDocumentDepth || counter > kMaxDocumentNodes) {
-    return error_from_text(kTooComplexText);
+    return fail(kTooComplexText);
   }
 
   const std::string* type = string_member(&node, "type");
-  if (type == nullptr) return error_from_text(kBadNodeText);
-  if (!is_one_of(*type, kNodeTypes)) return error_from_text(kUnknownNodeText);
+  if (type == nullptr) return fail(kBadNodeText);
+  if (!is_one_of(*type, kNodeTypes)) return fail(kUnknownNodeText);
 
   if (*type == "timestampDivider") ODL_TRY(check_divider(node));
   if (*type == "image" || *type == "attachment") {
@@ -164,9 +164,9 @@ Status validate_document_node(const json::Value& node, unsigned depth,
 
 Result<std::vector<std::string>> validate_document(const json::Value& document, std::string* compact) {
   const std::string* type = string_member(&document, "type");
-  if (type == nullptr || *type != "doc") return error_from_text(kBadDocumentText);
+  if (type == nullptr || *type != "doc") return fail(kBadDocumentText);
   std::string written = json::write(document);
-  if (written.size() > kMaxDocumentBytes) return error_from_text(kBadDocumentText);
+  if (written.size() > kMaxDocumentBytes) return fail(kBadDocumentText);
   if (compact != nullptr) *compact = std::move(written);
   std::vector<std::string> ids;
   std::size_t counter = 0;

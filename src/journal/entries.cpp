@@ -1,7 +1,11 @@
 #include "journal/entries.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "core/calendar_date.h"
 #include "core/errors.h"
@@ -53,21 +57,63 @@ constexpr std::string_view kGetSql =
     "SELECT id,date,title,document,favorite,deleted,created_at,updated_at,revision "
     "FROM entries WHERE id=?";
 
-// The list query, without and with the full-text condition.
-constexpr std::string_view kListSql =
-    "SELECT e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at "
-    "FROM entries e WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3) "
-    " ORDER BY e.date DESC,e.created_at DESC LIMIT 60 OFFSET ?4";
-constexpr std::string_view kSearchSql =
-    "SELECT e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at "
-    "FROM entries e WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3) "
-    "AND e.rowid IN (SELECT rowid FROM entry_fts WHERE entry_fts MATCH ?5)"
-    " ORDER BY e.date DESC,e.created_at DESC LIMIT 60 OFFSET ?4";
-constexpr std::string_view kSearchByIdSql =
-    "SELECT e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at "
-    "FROM entries e WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3) "
-    "AND e.id IN (SELECT id FROM entry_fts WHERE entry_fts MATCH ?5)"
-    " ORDER BY e.date DESC,e.created_at DESC LIMIT 60 OFFSET ?4";
+// The list: one SELECT with the filters and the order of a page, and the
+// clauses that make each of its statements. Entries of the same date and
+// creation time come in rowid order, as the date index gives them.
+constexpr std::string_view kPageColumns =
+    "e.id,e.date,e.title,substr(e.text,1,160),e.favorite,e.deleted,e.updated_at";
+constexpr std::string_view kListFilters =
+    " WHERE e.deleted=?1 AND (?2=0 OR e.favorite=1) AND (?3='' OR e.date=?3)";
+constexpr std::string_view kListOrder = " ORDER BY e.date DESC,e.created_at DESC,e.rowid";
+constexpr std::string_view kListPage = " LIMIT 60 OFFSET ?4";
+
+std::string list_sql(std::string_view columns, std::string_view source, std::string_view condition,
+                     std::string_view page) {
+  std::string sql = "SELECT ";
+  sql += columns;
+  sql += " FROM ";
+  sql += source;
+  sql += kListFilters;
+  sql += condition;
+  sql += kListOrder;
+  sql += page;
+  return sql;
+}
+
+// A page without a search.
+const std::string& plain_list_sql() {
+  static const std::string sql = list_sql(kPageColumns, "entries e", "", kListPage);
+  return sql;
+}
+// A page of the entries whose rowids ?5 lists (a JSON array), read by rowid
+// and sorted.
+const std::string& answers_first_sql() {
+  static const std::string sql =
+      list_sql(kPageColumns, "json_each(?5) m CROSS JOIN entries e ON e.rowid=m.value", "", kListPage);
+  return sql;
+}
+// The rowids of every entry that passes the filters, in page order: the
+// walk of the date index that a search with many answers stops early.
+const std::string& walk_sql() {
+  static const std::string sql = list_sql("e.rowid", "entries e INDEXED BY entry_dates", "", "");
+  return sql;
+}
+// A page of a search on a database whose full-text rows are numbered apart
+// from their entries: the MATCH as a condition on the walk, by id.
+const std::string& search_by_id_sql() {
+  static const std::string sql =
+      list_sql(kPageColumns, "entries e", " AND e.id IN (SELECT id FROM entry_fts WHERE entry_fts MATCH ?5)",
+               kListPage);
+  return sql;
+}
+
+// The rowids of the entries a search answers.
+constexpr std::string_view kMatchRowidsSql = "SELECT rowid FROM entry_fts WHERE entry_fts MATCH ?";
+
+// Up to this many answers, a search reads its answers first and sorts them;
+// past it, the walk in page order meets the page's answers within
+// (offset + 60) × entries / answers steps.
+constexpr std::size_t kFewAnswers = 500;
 
 // The two flags a toggle may set, each with its own statement.
 constexpr std::string_view kToggleDeletedSql =
@@ -96,7 +142,7 @@ Status check_revision(db::Connection& connection, std::string_view id, std::int6
   ODL_ASSIGN_OR_RETURN(db::Statement statement, connection.cached(kReadRevisionSql));
   ODL_ASSIGN_OR_RETURN(const std::optional<StoredRevision> stored, read_entry_revision(statement, id));
   const bool agrees = stored ? stored->revision == revision && !stored->deleted : revision == 0;
-  if (!agrees) return error_from_text(kConflictText);
+  if (!agrees) return fail(kConflictText);
   return ok_status();
 }
 
@@ -104,15 +150,20 @@ Status check_revision(db::Connection& connection, std::string_view id, std::int6
 // learnt once per open vault. Every row this journal writes is; a database
 // whose rows were numbered by another tool is served by `id` instead, with
 // the same answers. A check that cannot run counts as numbered apart.
+struct TextRowNumbering {
+  std::optional<bool> by_rowid;
+};
+
 bool text_rows_by_rowid(db::OpenVault& vault) {
-  if (!vault.entry_text_rows_by_rowid) {
+  std::optional<bool>& by_rowid = vault.learnt<TextRowNumbering>().by_rowid;
+  if (!by_rowid) {
     Result<bool> apart = [&]() -> Result<bool> {
       ODL_ASSIGN_OR_RETURN(db::Statement check, vault.connection.prepare(kFtsRowsApartSql));
       return check.step();
     }();
-    vault.entry_text_rows_by_rowid = apart.ok() && !apart.value();
+    by_rowid = apart.ok() && !apart.value();
   }
-  return *vault.entry_text_rows_by_rowid;
+  return *by_rowid;
 }
 
 // What the upsert answers of the row it wrote.
@@ -179,6 +230,58 @@ Result<EntrySummary> map_entry_summary_row(db::Statement& row) {
   return summary;
 }
 
+
+Status bind_filters(db::Statement& rows, std::string_view filter, std::string_view date) {
+  ODL_TRY(rows.bind_int64(1, filter == "trash" ? 1 : 0));
+  ODL_TRY(rows.bind_int64(2, filter == "favorites" ? 1 : 0));
+  return rows.bind_text(3, date);
+}
+
+Result<std::vector<std::int64_t>> match_rowids(db::Connection& connection, std::string_view search) {
+  ODL_ASSIGN_OR_RETURN(db::Statement match, connection.cached(kMatchRowidsSql));
+  ODL_TRY(match.bind_text(1, search));
+  std::vector<std::int64_t> rowids;
+  for (;;) {
+    ODL_ASSIGN_OR_RETURN(const bool found, match.step());
+    if (!found) break;
+    ODL_ASSIGN_OR_RETURN(rowids.emplace_back(), match.column_int64(0));
+  }
+  std::sort(rowids.begin(), rowids.end());
+  return rowids;
+}
+
+// A JSON array of `rowids`.
+std::string rowid_array(std::span<const std::int64_t> rowids) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < rowids.size(); ++i) {
+    if (i > 0) out += ',';
+    out += std::to_string(rowids[i]);
+  }
+  return out + "]";
+}
+
+// The rowids of the page at `offset` among `answers` (ascending), met on the
+// walk in page order, as a JSON array.
+Result<std::string> page_rowids(db::Connection& connection, std::span<const std::int64_t> answers,
+                                std::string_view filter, std::string_view date, std::uint32_t offset) {
+  ODL_ASSIGN_OR_RETURN(db::Statement walk, connection.cached(walk_sql()));
+  ODL_TRY(bind_filters(walk, filter, date));
+  std::vector<std::int64_t> page;
+  std::uint32_t skipped = 0;
+  while (page.size() < kEntryPageSize) {
+    ODL_ASSIGN_OR_RETURN(const bool found, walk.step());
+    if (!found) break;
+    ODL_ASSIGN_OR_RETURN(const std::int64_t rowid, walk.column_int64(0));
+    if (!std::binary_search(answers.begin(), answers.end(), rowid)) continue;
+    if (skipped < offset) {
+      ++skipped;
+    } else {
+      page.push_back(rowid);
+    }
+  }
+  return rowid_array(page);
+}
+
 }  // namespace
 
 json::Value serialize_entry(Entry entry) {
@@ -233,20 +336,20 @@ Status write_entry_text_row(db::OpenVault& vault, std::int64_t rowid, std::strin
 
 Result<Entry> upsert_entry(db::OpenVault& vault, protocol::SaveEntry entry) {
   ODL_TRY(files::validate_id(entry.id));
-  if (!parse_calendar_date(entry.date)) return error_from_text(kBadDateText);
-  if (text::count_scalar_values(entry.title) > kMaxTitleLength) return error_from_text(kLongTitleText);
+  if (!parse_calendar_date(entry.date)) return fail(kBadDateText);
+  if (text::count_scalar_values(entry.title) > kMaxTitleLength) return fail(kLongTitleText);
   std::string document_text;
   ODL_ASSIGN_OR_RETURN(const std::vector<std::string> attachments,
                        validate_document(entry.document, &document_text));
   for (const std::string& attachment : attachments) {
-    if (!load_attachment_row(vault, attachment).ok()) return error_from_text(kMissingAttachmentText);
+    if (!load_attachment_row(vault, attachment).ok()) return fail(kMissingAttachmentText);
   }
 
   std::string plain_text;
   extract_document_text(entry.document, plain_text);
   if (is_blank(plain_text) && is_blank(entry.title) && attachments.empty() &&
       !document_has_content(entry.document) && entry.revision == 0) {
-    return error_from_text(kEmptyEntryText);
+    return fail(kEmptyEntryText);
   }
   const std::string now = utc_now_text();
 
@@ -296,20 +399,32 @@ Result<std::vector<EntrySummary>> list_entries(db::OpenVault& vault, std::string
                                                std::string_view filter, std::string_view date,
                                                std::uint32_t offset) {
   if (query.size() > kMaxSearchQueryBytes || (!date.empty() && !parse_calendar_date(date))) {
-    return error_from_text(kBadSearchText);
+    return fail(kBadSearchText);
   }
   ODL_ASSIGN_OR_RETURN(const std::string search, build_search_query(query));
 
   return relabel([&]() -> Result<std::vector<EntrySummary>> {
+    db::Connection& connection = vault.connection;
+    const bool answers_first = !search.empty() && text_rows_by_rowid(vault);
+    std::string keys;
+    std::uint32_t page_offset = offset;
+    if (answers_first) {
+      ODL_ASSIGN_OR_RETURN(const std::vector<std::int64_t> answers, match_rowids(connection, search));
+      if (answers.size() <= kFewAnswers) {
+        keys = rowid_array(answers);
+      } else {
+        ODL_ASSIGN_OR_RETURN(keys, page_rowids(connection, answers, filter, date, offset));
+        page_offset = 0;
+      }
+    }
     ODL_ASSIGN_OR_RETURN(db::Statement rows,
-                         vault.connection.cached(search.empty()              ? kListSql
-                                                 : text_rows_by_rowid(vault) ? kSearchSql
-                                                                             : kSearchByIdSql));
-    ODL_TRY(rows.bind_int64(1, filter == "trash" ? 1 : 0));
-    ODL_TRY(rows.bind_int64(2, filter == "favorites" ? 1 : 0));
-    ODL_TRY(rows.bind_text(3, date));
-    ODL_TRY(rows.bind_int64(4, offset));
-    if (!search.empty()) ODL_TRY(rows.bind_text(5, search));
+                         connection.cached(answers_first   ? answers_first_sql()
+                                           : search.empty() ? plain_list_sql()
+                                                            : search_by_id_sql()));
+    ODL_TRY(bind_filters(rows, filter, date));
+    ODL_TRY(rows.bind_int64(4, page_offset));
+    if (answers_first) ODL_TRY(rows.bind_text(5, keys));
+    if (!answers_first && !search.empty()) ODL_TRY(rows.bind_text(5, search));
     std::vector<EntrySummary> summaries;
     summaries.reserve(kEntryPageSize);
     for (;;) {
@@ -330,7 +445,7 @@ Result<std::int64_t> toggle_entry_flag(db::OpenVault& vault, std::string_view id
   } else if (field == "favorite") {
     sql = kToggleFavoriteSql;
   } else {
-    return error_from_text(kBadActionText);
+    return fail(kBadActionText);
   }
   return relabel([&]() -> Result<std::int64_t> {
     ODL_ASSIGN_OR_RETURN(db::Statement update, vault.connection.cached(sql));

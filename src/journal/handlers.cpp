@@ -89,13 +89,13 @@ void register_journal_handlers(app::Registry& registry) {
   registry.on_vault<protocol::AddAttachment>(add_attachment);
   registry.on_vault<protocol::AddPastedImage>(add_pasted);
   registry.on_vault<protocol::ReadAttachment>(read);
-  registry.on_vault<protocol::SaveAttachment>(save_copy);
-  registry.on_vault<protocol::Export>(export_html);
-  registry.on_attachment_name(
+  registry.on_vault<protocol::SaveAttachment>(
+      save_copy,
       [](db::OpenVault& vault, const protocol::SaveAttachment& request) -> Result<std::string> {
         ODL_ASSIGN_OR_RETURN(Attachment row, load_attachment_row(vault, request.id));
         return std::move(row.name);
       });
+  registry.on_vault<protocol::Export>(export_html);
 }
 
 }  // namespace odl::journal

@@ -75,12 +75,12 @@ using Context = std::unique_ptr<spng_ctx, ContextFree>;
 }  // namespace
 
 Result<SecretBytes> decode_pasted_image(SecretString base64) {
-  if (base64.size() > kMaxPastedTextBytes) return error_from_text(kTooLargeText);
+  if (base64.size() > kMaxPastedTextBytes) return fail(kTooLargeText);
   const std::string_view text = base64.view();
   // Canonical Base64 comes in whole groups of four; anything shorter than
   // one group would leave the output buffer empty, and libsodium takes no
   // null buffer.
-  if (text.size() % 4 != 0) return error_from_text(kNotBase64Text);
+  if (text.size() % 4 != 0) return fail(kNotBase64Text);
   if (text.empty()) return SecretBytes();
   SecretBytes bytes(text.size() / 4 * 3);
   std::size_t size = 0;
@@ -88,14 +88,14 @@ Result<SecretBytes> decode_pasted_image(SecretString base64) {
   if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &size, &end,
                         sodium_base64_VARIANT_ORIGINAL) != 0 ||
       end != text.data() + text.size()) {
-    return error_from_text(kNotBase64Text);
+    return fail(kNotBase64Text);
   }
   bytes.resize(size);
   return bytes;
 }
 
 Status check_pasted_png(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty() || bytes.size() > kMaxAttachmentBytes) return error_from_text(kTooLargeText);
+  if (bytes.empty() || bytes.size() > kMaxAttachmentBytes) return fail(kTooLargeText);
 
   spng_alloc alloc{wiping_malloc, wiping_realloc, wiping_calloc, wiping_free};
   Context ctx(spng_ctx_new2(&alloc, 0));
@@ -107,22 +107,22 @@ Status check_pasted_png(std::span<const std::uint8_t> bytes) {
   if (spng_set_image_limits(ctx.get(), 0x7FFFFFFF, 0x7FFFFFFF) != 0 ||
       spng_set_chunk_limits(ctx.get(), kMaxDecodedImageBytes, kMaxDecodedImageBytes) != 0 ||
       spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) {
-    return error_from_text(kNotPngText);
+    return fail(kNotPngText);
   }
 
   spng_ihdr ihdr{};
-  if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return error_from_text(kNotPngText);
+  if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return fail(kNotPngText);
   const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
   std::size_t decoded_size = 0;
   if (pixels < 1 || pixels > kMaxPastedPixels ||
       spng_decoded_image_size(ctx.get(), SPNG_FMT_PNG, &decoded_size) != 0 ||
       decoded_size > kMaxDecodedImageBytes) {
-    return error_from_text(kTooManyPixelsText);
+    return fail(kTooManyPixelsText);
   }
 
   SecretBytes pixels_out(decoded_size);
   if (spng_decode_image(ctx.get(), pixels_out.data(), pixels_out.size(), SPNG_FMT_PNG, 0) != 0) {
-    return error_from_text(kDamagedText);
+    return fail(kDamagedText);
   }
   return ok_status();
 }

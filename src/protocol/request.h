@@ -18,6 +18,7 @@
 //   integer fields       "u32" (unsigned 32-bit), "i64" (signed 64-bit)
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -166,6 +167,45 @@ using Request =
                  Touch, List, Get, Save, Toggle, Settings, SetSettings, ChangePassword,
                  AddAttachment, ClipboardImageFiles, AddPastedImage, ReadAttachment, SaveAttachment,
                  Backup, DailyBackup, Restore, Export, Close, OpenLink>;
+
+// What the dispatcher and the router know of a request type: one row per
+// type, beside its decoder in request.cpp.
+enum class Lane : std::uint8_t {
+  main,     // the main workers
+  desktop,  // may wait on the user or the UI thread: the desktop workers
+};
+// The router's gate that decides how a request is served.
+enum class Gate : std::uint8_t {
+  early,    // served before every other gate; takes the state lock itself
+  desktop,  // a vault check under the state lock, then desktop work without it
+  monitor,  // answered by the dispatcher on the Monitor's lock alone
+  no_vault, // under the state lock, with or without an open vault
+  vault,    // under the state lock, with the open vault
+};
+// The file dialog shown before the request's work, without the state lock.
+enum class Dialog : std::uint8_t { none, save_attachment, add_attachment, backup, restore, export_entry };
+
+struct Traits {
+  Lane lane = Lane::main;
+  Gate gate = Gate::vault;
+  Dialog dialog = Dialog::none;
+  // Refused with "Дневник блокируется" while a lock request is pending: work
+  // that would outlast it.
+  bool refused_while_locking = false;
+  // Served while the state lock is broken, so the user can always lock and quit.
+  bool served_broken = false;
+  // Overwrites the request's secret field (a credential, or a pasted
+  // picture's data) with zeros in place; none for a request without one.
+  void (*wipe_secrets)(Request& request) = nullptr;
+};
+
+// The row of `request`'s type; by the type's position in Request.
+const Traits& request_traits(const Request& request);
+const Traits& request_traits(std::size_t index);
+
+// Overwrites the request's secret field, if it has one, with zeros in place;
+// its buffer is released, wiped again, with the request.
+void wipe_secrets(Request& request);
 
 // Decodes the argument `request` of one dispatch call, or answers the
 // decoder's message. The value is consumed: texts and JSON values are moved

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -236,6 +237,55 @@ TEST(DecodeRequest, EveryTypeInBothForms) {
       EXPECT_EQ(decoded->index(), i) << text;
       EXPECT_EQ(request_type_name(*decoded), c.type);
     }
+  }
+}
+
+// The bytes of a decoded request's secret field, if it has one (a pasted
+// picture's whole buffer).
+std::optional<std::string_view> secret_of(Request& request) {
+  return std::visit(
+      [](auto& r) -> std::optional<std::string_view> {
+        if constexpr (requires { r.password.view(); }) {
+          return r.password.view();
+        } else if constexpr (requires { r.credential.view(); }) {
+          return r.credential.view();
+        } else if constexpr (requires { r.key.view(); }) {
+          return r.key.view();
+        } else if constexpr (requires { r.data.capacity(); }) {
+          return std::string_view(r.data.data(), r.data.capacity());
+        } else {
+          return std::nullopt;
+        }
+      },
+      request);
+}
+
+// Every type's row: the desktop lane holds exactly the work that may wait on
+// the user or the UI thread (the early and desktop gates, a file dialog), so
+// that a dialog never ties up a main worker; a request with a secret field
+// wipes it; the requests served broken or refused while locking are those
+// the router's gates name.
+TEST(RequestTraits, EveryTypeHasARowThatAgreesWithItsWork) {
+  for (std::size_t i = 0; i < std::size(kVariantCases); ++i) {
+    const VariantCase& c = kVariantCases[i];
+    SCOPED_TRACE(c.type);
+    const Traits& traits = request_traits(i);
+    const bool waits =
+        traits.gate == Gate::early || traits.gate == Gate::desktop || traits.dialog != Dialog::none;
+    EXPECT_EQ(traits.lane == Lane::desktop, waits);
+    if (traits.served_broken) {
+      EXPECT_EQ(traits.gate, Gate::no_vault);
+    }
+
+    Result<Request> decoded = decode(expand(c.object));
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(&request_traits(*decoded), &traits);
+    const std::optional<std::string_view> secret = secret_of(*decoded);
+    EXPECT_EQ(traits.wipe_secrets != nullptr, secret.has_value());
+    if (!secret) continue;
+    ASSERT_FALSE(secret->empty());
+    wipe_secrets(*decoded);
+    for (char byte : *secret) ASSERT_EQ(byte, 0);
   }
 }
 

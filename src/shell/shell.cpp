@@ -212,7 +212,7 @@ Result<std::optional<SecretBytes>> Shell::clipboard_image() {
 bool Shell::print_pdf(PdfPrinted done) {
   ui_.post([this, done = std::move(done)]() mutable {
     if (!window_ || !window_->alive()) {
-      done(fail("Окно приложения недоступно"));
+      done(fail(app::kNoWindowText));
       return;
     }
     print_view_to_pdf(window_->view(), std::move(done));
