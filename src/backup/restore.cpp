@@ -8,11 +8,13 @@
 #include <array>
 #include <cerrno>
 #include <set>
+#include <system_error>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include "backup/schema_check.h"
 #include "consistency/consistency.h"
 #include "core/errors.h"
 #include "files/id.h"
@@ -78,6 +80,14 @@ Result<std::vector<std::string>> checked_entry_names(const vault::ZipInput& arch
     names.emplace_back(*name);
   }
   return names;
+}
+
+// The mark that tells a restored folder from the former vault until the
+// swap is done (see files/leftovers.h).
+Status mark_restored(const fs::path& staging) {
+  ODL_ASSIGN_OR_RETURN(EntryFile mark,
+                       map_io_value_error(EntryFile::create(staging / files::kRestoredMarkerName)));
+  return mark.finish();
 }
 
 // Steps 1 to 4 of a restore: every entry of `archive_path` written to its
@@ -147,6 +157,8 @@ Status check_entry_documents(db::OpenVault& staged) {
 Status verify_staged_vault(db::OpenVault& staged) {
   ODL_ASSIGN_OR_RETURN(const std::string verdict, vault::check_sqlite_integrity(staged.connection));
   if (verdict != "ok") return fail(kDamagedDatabaseText);
+  ODL_TRY(check_restored_schema(staged.connection));
+  ODL_TRY(check_entry_search_rows(staged.connection));
   ODL_TRY(check_attachment_files(staged));
   ODL_TRY(check_entry_documents(staged));
   return consistency::check_database_consistency(staged);
@@ -194,6 +206,7 @@ Result<db::OpenVault> restore_backup(const fs::path& archive, const fs::path& ta
     // Removed with everything in it on every failure before the move.
     ODL_ASSIGN_OR_RETURN(files::TempDir staging, map_temp_dir_error(files::TempDir::create_in(parent)));
     ODL_TRY(files::create_folders(files::attachments_dir(staging.path())));
+    ODL_TRY(mark_restored(staging.path()));
     ODL_TRY(unpack_archive(archive, staging.path()));
     {
       ODL_ASSIGN_OR_RETURN(db::OpenVault staged, vault::unlock_vault(staging.path(), credential, recovery, consistency::database_checks(), cost));
@@ -208,12 +221,25 @@ Result<db::OpenVault> restore_backup(const fs::path& archive, const fs::path& ta
 Status swap_in_restored_vault(const fs::path& vault_dir, const fs::path& restored, std::int64_t now_ms) {
   ODL_ASSIGN_OR_RETURN(const fs::path parent, files::parent_folder(vault_dir));
   const fs::path previous = parent / files::previous_dir_name(now_ms);
-  const bool had_vault = files::vault_status(vault_dir);
-  if (had_vault && !files::replace_file_with_retry(vault_dir, previous).ok()) return fail(kMoveAsideText);
-  if (!files::replace_file_with_retry(restored, vault_dir).ok()) {
-    if (files::vault_status(previous)) (void)files::replace_file_with_retry(previous, vault_dir);
-    return fail(kRestoreUnfinishedText);
+  if (!files::vault_status(restored)) return fail(kRestoreUnfinishedText);
+  if (!files::vault_status(vault_dir)) {
+    if (!files::move_no_replace_with_retry(restored, vault_dir).ok()) return fail(kRestoreUnfinishedText);
+  } else {
+    if (files::vault_status(previous)) return fail(kMoveAsideText);
+    // One exchange: "vault" names a whole vault at every moment. Until the
+    // former one has left the restore folder's name, a start-up after a
+    // crash tells the two apart by the mark, which only the restored one has.
+    if (!files::exchange_with_retry(restored, vault_dir).ok()) return fail(kMoveAsideText);
+    if (!files::move_no_replace_with_retry(restored, previous).ok()) {
+      // Undone, the restored folder stays where it was. Should that fail
+      // too, the restored vault stays in place, still marked, and the next
+      // start-up sets the former one aside.
+      if (!files::exchange_with_retry(restored, vault_dir).ok()) return ok_status();
+      return fail(kMoveAsideText);
+    }
   }
+  std::error_code ignored;
+  if (fs::remove(vault_dir / files::kRestoredMarkerName, ignored)) (void)files::sync_folder(vault_dir);
   return ok_status();
 }
 

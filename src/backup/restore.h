@@ -46,8 +46,8 @@ bool is_archive_entry_name(std::string_view name);
 Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name, std::uint64_t declared_size,
                              vault::ZipEntryReader& reader, int fd);
 
-// Restores the archive at `archive` into the new folder `target`, verifies
-// it and answers it unlocked again. Texts: "Для восстановления требуется
+// Restores the archive at `archive` into the new folder `target` (marked as
+// restored), verifies it and answers it unlocked again. Texts: "Для восстановления требуется
 // свободная папка" when anything is at `target`; "Неверный путь"; the
 // input/output text; "Неверная резервная копия" for a file that is no ZIP
 // archive; "Слишком большой архив" for more than 100,000 entries;
@@ -55,7 +55,8 @@ Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name
 // "Недопустимый файл в архиве" for an entry name of another form, a
 // repeated name or a symbolic link (all names are checked before any file is
 // created); those of extract_archive_entry; those of unlock_vault; "База в
-// резервной копии повреждена" when SQLite's integrity check fails;
+// резервной копии повреждена" when SQLite's integrity check fails, and
+// those of check_restored_schema and check_entry_search_rows;
 // "Неверный идентификатор" for an attachment row whose id is no identifier;
 // those of measure_encrypted_file for an attachment file; "Повреждённая
 // запись" for an entry document that is no JSON; those of
@@ -68,13 +69,18 @@ Result<db::OpenVault> restore_backup(const std::filesystem::path& archive, const
                                         std::string_view credential, bool recovery,
                                         const crypto::PasswordCost& cost = crypto::kPasswordCost);
 
-// Moves the vault folder `vault_dir` aside (when it exists) to "previous-"
-// + `now_ms` beside it, then the restored folder `restored` into its place.
-// Texts: "Не удалось отложить текущее хранилище" when the vault cannot be
-// moved aside (the restored folder stays where it is); "Не удалось
+// Puts the restored folder `restored` in the place of the vault folder
+// `vault_dir`: when a vault is there, the two are exchanged in one step and
+// the former vault then moves on to "previous-" + `now_ms` beside it; when
+// none is, the restored folder is moved into place. Then the restored mark
+// (files::kRestoredMarkerName) is taken off. At no moment is "vault"
+// missing; a start-up after a crash finishes or undoes the swap
+// (files::settle_interrupted_restore). Texts: "Не удалось отложить текущее
+// хранилище" when the former vault cannot be set aside (the "previous-"
+// name taken, the exchange failing, or the move after it failing and the
+// exchange undone: the restored folder stays where it is); "Не удалось
 // завершить восстановление. Исходное хранилище сохранено." when the
-// restored folder cannot be moved into place, after the former vault was
-// moved back.
+// restored folder is missing or cannot be moved into an empty place.
 Status swap_in_restored_vault(const std::filesystem::path& vault_dir, const std::filesystem::path& restored,
                               std::int64_t now_ms);
 
