@@ -235,6 +235,8 @@ TEST_F(Restore, HostileArchivesAreRefusedWithTheirTextAndLeaveNothingBehind) {
 TEST_F(Restore, FilesThatAreNoArchiveAndTakenTargetsAreRefused) {
   write_text(out() / "text.odlbackup", "just text");
   EXPECT_EQ(text_of(restore(out() / "text.odlbackup")), std::string(kNotABackupText));
+  write_text(out() / "empty.odlbackup", "");  // no end of central directory either
+  EXPECT_EQ(text_of(restore(out() / "empty.odlbackup")), std::string(kNotABackupText));
   EXPECT_EQ(text_of(restore(out() / "missing.odlbackup")), kIo);
   EXPECT_EQ(text_of(restore(out())), kIo);  // a folder
   expect_untouched();
