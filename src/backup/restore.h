@@ -13,38 +13,16 @@
 #include "core/result.h"
 #include "crypto/keys.h"
 #include "db/open_vault.h"
-#include "vault/archive_budget.h"
-#include "vault/zip_input.h"
+#include "backup/archive_unpack.h"
 
 namespace odl::backup {
 
 inline constexpr std::string_view kRestoreFolderTakenText = "Для восстановления требуется свободная папка";
-inline constexpr std::string_view kNotABackupText = "Неверная резервная копия";
-inline constexpr std::string_view kDamagedArchiveText = "Повреждённый архив";
-inline constexpr std::string_view kForbiddenEntryText = "Недопустимый файл в архиве";
 inline constexpr std::string_view kDamagedDatabaseText = "База в резервной копии повреждена";
 inline constexpr std::string_view kDamagedEntryText = "Повреждённая запись";
 inline constexpr std::string_view kMoveAsideText = "Не удалось отложить текущее хранилище";
 inline constexpr std::string_view kRestoreUnfinishedText =
     "Не удалось завершить восстановление. Исходное хранилище сохранено.";
-
-// Whether `rest`, the part of an entry name after "files/" (nullopt when
-// the name does not begin so), is present and an identifier.
-bool is_archive_file_id(std::optional<std::string_view> rest);
-
-// Whether an entry name is one a backup holds: exactly "vault.json",
-// exactly "journal.db", or "files/" followed by an identifier.
-bool is_archive_entry_name(std::string_view name);
-
-// Admits the entry `name` of `declared_size` bytes through
-// check_archive_budget (its texts), then copies its data from `reader` to
-// the descriptor `fd` through a buffer of 8,192 bytes, never reading more
-// than `declared_size` + 1 bytes. Texts: the input/output text for a read
-// failure (a CRC mismatch among them) or a write failure; "Размер файла не
-// совпадает с заявленным" when the data is shorter or longer than declared
-// (found by the count, or by the reader at the entry's end).
-Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name, std::uint64_t declared_size,
-                             vault::ZipEntryReader& reader, int fd);
 
 // Restores the archive at `archive` into the new folder `target` (marked as
 // restored), verifies it and answers it unlocked again. Texts: "Для восстановления требуется
