@@ -22,6 +22,7 @@
 #include "journal/document.h"
 #include "journal/input_file.h"
 #include "json/json.h"
+#include "task_links/task_link_marks.h"
 #include "vault/backup_archive.h"
 #include "vault/database_snapshot.h"
 #include "vault/lifecycle.h"
@@ -63,19 +64,25 @@ Status check_attachment_files(db::OpenVault& staged) {
   return ok_status();
 }
 
-// Every entry document is a valid document whose attachments have their rows.
-Status check_entry_documents(db::OpenVault& staged) {
-  ODL_ASSIGN_OR_RETURN(db::Statement rows, staged.connection.prepare("SELECT document FROM entries"));
+// Every entry document is a valid document whose attachments have their
+// rows. Each document is parsed here only: the task links it marks are kept
+// in `fragments` for the link check, read as that check reads them.
+Status check_entry_documents(db::OpenVault& staged, consistency::EntryFragments& fragments) {
+  ODL_ASSIGN_OR_RETURN(db::Statement rows, staged.connection.prepare("SELECT id, document FROM entries"));
   for (;;) {
     ODL_ASSIGN_OR_RETURN(const bool row, rows.step());
     if (!row) break;
-    ODL_ASSIGN_OR_RETURN(const std::string stored, rows.column_text(0));
+    ODL_ASSIGN_OR_RETURN(std::string entry_id, rows.column_text(0));
+    ODL_ASSIGN_OR_RETURN(const std::string stored, rows.column_text(1));
     Result<json::Value> document = json::parse(stored);
     if (!document.ok()) return fail(kDamagedEntryText);
     ODL_ASSIGN_OR_RETURN(const std::vector<std::string> ids, journal::validate_document(*document));
     for (const std::string& id : ids) {
       if (!journal::load_attachment_row(staged, id).ok()) return storage_error();
     }
+    json::collapse_duplicate_keys(*document);
+    ODL_ASSIGN_OR_RETURN(task_links::FragmentIds marked, task_links::collect_fragment_ids(*document));
+    if (!marked.empty()) fragments.emplace(std::move(entry_id), std::move(marked));
   }
   return ok_status();
 }
@@ -87,8 +94,9 @@ Status verify_staged_vault(db::OpenVault& staged) {
   ODL_TRY(check_restored_schema(staged.connection));
   ODL_TRY(check_entry_search_rows(staged.connection));
   ODL_TRY(check_attachment_files(staged));
-  ODL_TRY(check_entry_documents(staged));
-  return consistency::check_database_consistency(staged);
+  consistency::EntryFragments fragments;
+  ODL_TRY(check_entry_documents(staged, fragments));
+  return consistency::check_database_consistency(staged, &fragments);
 }
 
 }  // namespace

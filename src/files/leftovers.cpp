@@ -1,6 +1,12 @@
 #include "files/leftovers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -109,7 +115,44 @@ void remove_named(const fs::path& folder, std::initializer_list<std::string_view
   }
 }
 
+// The first number after `key` and a space on a line of /proc/stat.
+std::optional<long long> proc_stat_value(std::string_view key) {
+  std::ifstream in("/proc/stat");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ' ') continue;
+    long long value = 0;
+    const char* begin = line.data() + key.size() + 1;
+    const auto [end, error] = std::from_chars(begin, line.data() + line.size(), value);
+    if (error != std::errc() || end == begin) return std::nullopt;
+    return value;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+fs::file_time_type process_started_at() {
+  const fs::file_time_type now = fs::file_time_type::clock::now();
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command's closing parenthesis begin with the third;
+  // the start time, in clock ticks after boot, is the 22nd.
+  const std::size_t close = stat.rfind(')');
+  const std::optional<long long> boot = proc_stat_value("btime");
+  const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
+  if (close == std::string::npos || !boot || ticks_per_second <= 0) return now;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && (fields >> field); ++i) {
+  }
+  long long ticks = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), ticks);
+  if (error != std::errc() || end != field.data() + field.size()) return now;
+  const auto since_epoch = std::chrono::seconds(*boot) + std::chrono::milliseconds(ticks * 1000 / ticks_per_second);
+  const auto started = std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(since_epoch));
+  return std::min(now, std::chrono::time_point_cast<fs::file_time_type::duration>(started));
+}
 
 void settle_interrupted_restore(const fs::path& app_data, std::int64_t now_ms) {
   const fs::path vault = vault_dir(app_data);
@@ -141,7 +184,7 @@ void remove_leftovers(const fs::path& app_data, fs::file_time_type started) {
 }
 
 void tidy_app_data_folder(const fs::path& app_data) {
-  const fs::file_time_type started = fs::file_time_type::clock::now();
+  const fs::file_time_type started = process_started_at();
   const std::int64_t now_ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();

@@ -31,7 +31,13 @@ void settle_interrupted_restore(const std::filesystem::path& app_data, std::int6
 // left alone; failures are passed over.
 void remove_leftovers(const std::filesystem::path& app_data, std::filesystem::file_time_type started);
 
-// Both of the above, in that order, with the system's clocks.
+// When this process started, as the file system counts time (from
+// /proc, to the second at worst, never later than the truth); now when that
+// cannot be read.
+std::filesystem::file_time_type process_started_at();
+
+// Both of the above, in that order: leftovers from before this process
+// started, with the system's clock for the "previous-" name.
 void tidy_app_data_folder(const std::filesystem::path& app_data);
 
 }  // namespace odl::files

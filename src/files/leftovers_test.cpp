@@ -143,3 +143,18 @@ TEST(RemoveLeftovers, AMissingFolderIsNoFailure) {
 
 }  // namespace
 }  // namespace odl::files
+
+namespace odl::files {
+namespace {
+
+TEST(ProcessStartedAt, IsTheStartOfThisProcessNotNow) {
+  const auto now = std::filesystem::file_time_type::clock::now();
+  const auto started = process_started_at();
+  EXPECT_LE(started, now);
+  EXPECT_GT(started, now - std::chrono::minutes(10));  // this test's process began moments ago
+  // Taken from /proc, not from the clock: the same answer later on.
+  EXPECT_EQ(process_started_at(), started);
+}
+
+}  // namespace
+}  // namespace odl::files
