@@ -6,12 +6,14 @@
 
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "backup/schema_check.h"
 #include "consistency/consistency.h"
 #include "core/errors.h"
+#include "db/open.h"
 #include "files/id.h"
 #include "files/layout.h"
 #include "files/rename.h"
@@ -87,16 +89,33 @@ Status check_entry_documents(db::OpenVault& staged, consistency::EntryFragments&
   return ok_status();
 }
 
-// Steps 6 to 9: the staged vault from the file level up to the planner.
-Status verify_staged_vault(db::OpenVault& staged) {
-  ODL_ASSIGN_OR_RETURN(const std::string verdict, vault::check_sqlite_integrity(staged.connection));
-  if (verdict != "ok") return fail(kDamagedDatabaseText);
+// Steps 7 to 9 and the schema: what lies above SQLite's own integrity check.
+Status verify_staged_content(db::OpenVault& staged) {
   ODL_TRY(check_restored_schema(staged.connection));
   ODL_TRY(check_entry_search_rows(staged.connection));
   ODL_TRY(check_attachment_files(staged));
   consistency::EntryFragments fragments;
   ODL_TRY(check_entry_documents(staged, fragments));
   return consistency::check_database_consistency(staged, &fragments);
+}
+
+// Steps 6 to 9: the staged vault from the file level up to the planner.
+// SQLite's integrity check reads the whole file, so it runs on a connection
+// of its own beside the other checks (all of them only read); its verdict
+// still comes first.
+Status verify_staged_vault(db::OpenVault& staged) {
+  ODL_ASSIGN_OR_RETURN(db::Connection reader, db::open_database(files::database_file(staged.vault_dir),
+                                                                staged.master_key, db::OpenMode::existing));
+  Result<std::string> verdict = storage_error();
+  Status content = ok_status();
+  {
+    const std::jthread integrity([&] { verdict = vault::check_sqlite_integrity(reader); });
+    content = verify_staged_content(staged);
+  }  // joined here
+  reader.close();
+  if (!verdict.ok()) return verdict.failure();
+  if (*verdict != "ok") return fail(kDamagedDatabaseText);
+  return content;
 }
 
 }  // namespace
