@@ -188,7 +188,13 @@ TEST_F(Interruption, LeftoversOfKilledBackupsAreGoneAfterTheNextStart) {
   EXPECT_EQ(names_in(app_data / "migration-backups"), std::vector<std::string>{});
   // The user's own folder is never tidied.
   EXPECT_EQ(names_in(mine), (std::vector<std::string>{".odl-backup-Xy78Zw", "copy.odlbackup"}));
+
+  // One that appears later, older than this run (as an ending instance's
+  // could), goes at the unlock.
+  write_text(app_data / "backups" / ".odl-backup-Late12", "partial");
+  fs::last_write_time(app_data / "backups" / ".odl-backup-Late12", old);
   EXPECT_EQ(unlock(next, kFormerPassword), "true");
+  EXPECT_EQ(names_in(app_data / "backups").size(), 1u);
 }
 
 }  // namespace
