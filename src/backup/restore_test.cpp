@@ -346,6 +346,38 @@ TEST_F(Restore, DatabaseContentIsVerifiedBeforeTheArchiveIsAccepted) {
   }
 }
 
+// An archive made with the user's own key whose database would harm the
+// journal on a later save, or whose search finds nothing: refused, and the
+// open vault is as it was.
+TEST_F(Restore, AHarmfulSchemaOrAnEmptiedIndexIsRefusedAndTheOpenVaultStaysAsItWas) {
+  for (const std::string sql : {"CREATE TRIGGER harm AFTER UPDATE ON entries BEGIN DELETE FROM entries; END",
+                                "DELETE FROM entry_fts"}) {
+    SCOPED_TRACE(sql);
+    // The genuine archive's database, changed under the same key.
+    const fs::path copy = out() / "changed.db";
+    write_text(copy, entries_of(genuine())[1].data);
+    {
+      Result<db::Connection> changed = db::open_database(copy, vault().master_key, db::OpenMode::existing);
+      ASSERT_TRUE(changed.ok());
+      ASSERT_TRUE(changed->exec(sql).ok());
+    }
+    std::vector<RawEntry> entries = raw_entries(genuine());
+    entries[1] = raw_entry("journal.db", read_text(copy));
+    fs::remove(copy);
+    const auto before = vault::testing::snapshot(app_data() / "vault");
+
+    EXPECT_EQ(text_of(restore(hostile(entries))), std::string(kDamagedDatabaseText));
+    fs::remove(out() / "hostile.odlbackup");
+    expect_untouched();
+    EXPECT_EQ(vault::testing::snapshot(app_data() / "vault"), before);
+    // An ordinary save keeps every entry.
+    const std::string other = files::new_uuid();
+    ASSERT_TRUE(journal::save_entry_transaction(vault(), save_entry(other, paragraph_doc("later"))).ok());
+    EXPECT_TRUE(journal::get_entry(vault(), entry_id_).ok());
+    EXPECT_TRUE(journal::get_entry(vault(), other).ok());
+  }
+}
+
 // The schema check takes a vault of every earlier version alike: one backed
 // up as it was (upgraded by the restore) and one upgraded, then backed up.
 TEST(RestoreOfOlderVaults, OldAndUpgradedSchemasAreTheOnesThisVersionMakes) {
