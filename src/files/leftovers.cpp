@@ -53,8 +53,12 @@ std::optional<std::int64_t> previous_ms(std::string_view name) {
   return value;
 }
 
+// "restore-" and a UUID in the hyphenated form restore_dir_name is given.
 bool is_restore_name(std::string_view name) {
-  return name.starts_with(kRestoreDirPrefix) && validate_id(name.substr(kRestoreDirPrefix.size())).ok();
+  constexpr std::size_t kHyphenatedUuid = 36;
+  if (!name.starts_with(kRestoreDirPrefix)) return false;
+  const std::string_view uuid = name.substr(kRestoreDirPrefix.size());
+  return uuid.size() == kHyphenatedUuid && validate_id(uuid).ok();
 }
 
 // The "restore-<uuid>" and "previous-<ms>" folders of `app_data`.

@@ -66,8 +66,12 @@ TEST(SettleInterruptedRestore, EndsEverySwapWithOneWholeVault) {
        {{"vault", {"restored", false}}, {"previous-5", {"former", false}}},
        {{"previous-5", "former"}, {"vault", "restored"}}},
       {"names of another form are no restore's",
-       {{"vault", {"mine", false}}, {"restore-notes", {"user", true}}, {"previous-x1", {"user", false}}},
-       {{"previous-x1", "user"}, {"restore-notes", "user"}, {"vault", "mine"}}},
+       {{"vault", {"mine", false}},
+        {"restore-notes", {"user", true}},
+        {"restore-{" + std::string(kUuid) + "}", {"user", true}},
+        {"previous-x1", {"user", false}}},
+       {{"previous-x1", "user"}, {"restore-notes", "user"}, {"restore-{" + std::string(kUuid) + "}", "user"},
+        {"vault", "mine"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
