@@ -317,6 +317,22 @@ TEST_F(Restore, DatabaseContentIsVerifiedBeforeTheArchiveIsAccepted) {
        std::string(kDamagedDatabaseText)},
       {"a column of its own", "ALTER TABLE attachments ADD COLUMN extra TEXT", std::string(kDamagedDatabaseText)},
       {"a column missing", "ALTER TABLE planner_meta DROP COLUMN draft", std::string(kDamagedDatabaseText)},
+      {"a foreign key that cascades",
+       "PRAGMA foreign_keys=OFF; DROP TABLE task_links;"
+       "CREATE TABLE task_links(fragment_id TEXT PRIMARY KEY,"
+       " entry_id TEXT NOT NULL REFERENCES entries(id) ON DELETE CASCADE,"
+       " task_id TEXT NOT NULL UNIQUE REFERENCES planner_tasks(id), operation_id TEXT NOT NULL UNIQUE,"
+       " active INTEGER NOT NULL, cancelled INTEGER NOT NULL DEFAULT 0);"
+       "CREATE INDEX task_links_entry ON task_links(entry_id); PRAGMA foreign_keys=ON;",
+       std::string(kDamagedDatabaseText)},
+      {"the same table written again as this version writes it",
+       "PRAGMA foreign_keys=OFF; DROP TABLE task_links;"
+       "CREATE TABLE task_links(fragment_id TEXT PRIMARY KEY,"
+       " entry_id TEXT NOT NULL REFERENCES entries(id),"
+       " task_id TEXT NOT NULL UNIQUE REFERENCES planner_tasks(id), operation_id TEXT NOT NULL UNIQUE,"
+       " active INTEGER NOT NULL, cancelled INTEGER NOT NULL DEFAULT 0);"
+       "CREATE INDEX task_links_entry ON task_links(entry_id); PRAGMA foreign_keys=ON;",
+       "ok"},
       // The diary's full-text rows: exactly one per entry, with its id.
       {"the full-text rows emptied", "DELETE FROM entry_fts", std::string(kDamagedDatabaseText)},
       {"a full-text row of no entry", "INSERT INTO entry_fts(id, title, text) VALUES('gone', '', '')",
@@ -342,6 +358,7 @@ TEST_F(Restore, DatabaseContentIsVerifiedBeforeTheArchiveIsAccepted) {
     const fs::path archive = folder.path() / "damaged.odlbackup";
     ASSERT_EQ(text_of(vault::write_backup_archive(made.vault, archive, false)), "ok");
     EXPECT_EQ(text_of(restore_backup(archive, folder.path() / "restore-x", kPassword, false, kQuickCost)), c.text);
+    if (c.text == "ok") fs::remove_all(folder.path() / "restore-x");  // a table's text is not compared
     EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"damaged.odlbackup", "vault"}));
   }
 }

@@ -26,7 +26,29 @@ std::string field(std::string_view text) { return std::to_string(text.size()) + 
 
 std::string optional_field(const std::optional<std::string>& text) { return text ? field(*text) : "null"; }
 
-// The columns of `table`, one line each, in name order.
+// The foreign keys of `table` (what they refer to and what a change there
+// does here: a cascade of its own would delete rows on a later save), one
+// line each.
+Status append_foreign_keys(db::Connection& connection, const std::string& table, std::vector<std::string>& lines) {
+  ODL_ASSIGN_OR_RETURN(db::Statement keys,
+                       connection.prepare("SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete, \"match\" "
+                                          "FROM pragma_foreign_key_list(?)"));
+  ODL_TRY(keys.bind_text(1, table));
+  for (;;) {
+    ODL_ASSIGN_OR_RETURN(const bool row, keys.step());
+    if (!row) return ok_status();
+    ODL_ASSIGN_OR_RETURN(const std::int64_t id, keys.column_int64(0));
+    ODL_ASSIGN_OR_RETURN(const std::int64_t seq, keys.column_int64(1));
+    std::string line = "foreign key " + std::to_string(id) + "," + std::to_string(seq) + ",";
+    for (int column = 2; column < 8; ++column) {
+      ODL_ASSIGN_OR_RETURN(const std::optional<std::string> value, keys.column_optional_text(column));
+      line += optional_field(value);
+    }
+    lines.push_back(std::move(line));
+  }
+}
+
+// The columns and foreign keys of `table`, one line each, in name order.
 Result<std::string> describe_columns(db::Connection& connection, const std::string& table) {
   ODL_ASSIGN_OR_RETURN(db::Statement columns,
                        connection.prepare("SELECT name, type, \"notnull\", dflt_value, pk, hidden "
@@ -45,6 +67,7 @@ Result<std::string> describe_columns(db::Connection& connection, const std::stri
     lines.push_back(field(name) + field(type) + std::to_string(not_null) + optional_field(fallback) + "," +
                     std::to_string(key) + "," + std::to_string(hidden));
   }
+  ODL_TRY(append_foreign_keys(connection, table, lines));
   std::string described;
   std::sort(lines.begin(), lines.end());
   for (const std::string& line : lines) described += line + "\n";

@@ -13,7 +13,8 @@ namespace odl::backup {
 // build_new_schema makes: the same tables, indexes, triggers and views by
 // name, type and table, nothing more; each table with the same columns
 // (name, type, not-null, default, key and hidden flag, as PRAGMA table_xinfo
-// reads them, in any order, since an upgrade appends the columns it adds);
+// reads them, in any order, since an upgrade appends the columns it adds)
+// and the same foreign keys with their actions (PRAGMA foreign_key_list);
 // every virtual table, index, trigger and view with the same SQL text.
 // Texts: "База в резервной копии повреждена" for any difference; the storage
 // text when a statement fails.
