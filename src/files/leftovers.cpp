@@ -1,5 +1,6 @@
 #include "files/leftovers.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,43 +120,32 @@ void remove_named(const fs::path& folder, std::initializer_list<std::string_view
   }
 }
 
-// The first number after `key` and a space on a line of /proc/stat.
-std::optional<long long> proc_stat_value(std::string_view key) {
-  std::ifstream in("/proc/stat");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.starts_with(key) || line.size() <= key.size() || line[key.size()] != ' ') continue;
-    long long value = 0;
-    const char* begin = line.data() + key.size() + 1;
-    const auto [end, error] = std::from_chars(begin, line.data() + line.size(), value);
-    if (error != std::errc() || end == begin) return std::nullopt;
-    return value;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 fs::file_time_type process_started_at() {
   const fs::file_time_type now = fs::file_time_type::clock::now();
-  std::ifstream in("/proc/self/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // The fields after the command's closing parenthesis begin with the third;
-  // the start time, in clock ticks after boot, is the 22nd.
-  const std::size_t close = stat.rfind(')');
-  const std::optional<long long> boot = proc_stat_value("btime");
+  timespec since_boot{};
   const long ticks_per_second = ::sysconf(_SC_CLK_TCK);
-  if (close == std::string::npos || !boot || ticks_per_second <= 0) return now;
+  std::ifstream in("/proc/self/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command's closing parenthesis begin with the third;
+  // the 22nd is the start, in clock ticks after boot (the boot-time clock).
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos || ticks_per_second <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &since_boot) != 0) {
+    return now;
+  }
   std::istringstream fields(stat.substr(close + 1));
   std::string field;
   for (int i = 3; i <= 22 && (fields >> field); ++i) {
   }
   long long ticks = 0;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), ticks);
-  if (error != std::errc() || end != field.data() + field.size()) return now;
-  const auto since_epoch = std::chrono::seconds(*boot) + std::chrono::milliseconds(ticks * 1000 / ticks_per_second);
-  const auto started = std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(since_epoch));
-  return std::min(now, std::chrono::time_point_cast<fs::file_time_type::duration>(started));
+  if (error != std::errc() || end != field.data() + field.size() || ticks < 0) return now;
+  const auto booted_for = std::chrono::seconds(since_boot.tv_sec) + std::chrono::nanoseconds(since_boot.tv_nsec);
+  // The ticks count whole ticks: the start is at most one tick earlier than the truth, never later.
+  const auto started_after_boot = std::chrono::milliseconds(ticks * 1000 / ticks_per_second);
+  if (started_after_boot > booted_for) return now;
+  return now - std::chrono::duration_cast<fs::file_time_type::duration>(booted_for - started_after_boot);
 }
 
 void settle_interrupted_restore(const fs::path& app_data, std::int64_t now_ms) {

@@ -31,8 +31,8 @@ void settle_interrupted_restore(const std::filesystem::path& app_data, std::int6
 // left alone; failures are passed over.
 void remove_leftovers(const std::filesystem::path& app_data, std::filesystem::file_time_type started);
 
-// When this process started, as the file system counts time (from
-// /proc, to the second at worst, never later than the truth); now when that
+// When this process started, as the file system counts time (from /proc,
+// at most one clock tick earlier than the truth, never later); now when that
 // cannot be read.
 std::filesystem::file_time_type process_started_at();
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/layout.h"
@@ -156,8 +157,11 @@ TEST(ProcessStartedAt, IsTheStartOfThisProcessNotNow) {
   const auto started = process_started_at();
   EXPECT_LE(started, now);
   EXPECT_GT(started, now - std::chrono::minutes(10));  // this test's process began moments ago
-  // Taken from /proc, not from the clock: the same answer later on.
-  EXPECT_EQ(process_started_at(), started);
+  // Taken from /proc, not from the clock: the same answer later on (the two
+  // clocks it reads are read a moment apart).
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const auto again = process_started_at();
+  EXPECT_LT(again > started ? again - started : started - again, std::chrono::milliseconds(5));
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "consistency/legacy_fixture.h"
 #include "files/id.h"
 #include "files/layout.h"
 #include "files/test_folder.h"
@@ -195,6 +197,32 @@ TEST_F(Interruption, LeftoversOfKilledBackupsAreGoneAfterTheNextStart) {
   fs::last_write_time(app_data / "backups" / ".odl-backup-Late12", old);
   EXPECT_EQ(unlock(next, kFormerPassword), "true");
   EXPECT_EQ(names_in(app_data / "backups").size(), 1u);
+}
+
+TEST_F(Interruption, AnUpgradeKilledAfterItsBackupMovedLeavesNothingStaged) {
+  const fs::path home = scratch_.path() / "home";
+  const fs::path app_data = home / "odl.journal";
+  const Result<std::string> recovery_key = consistency::testing::write_legacy_vault(app_data / "vault", 8);
+  ASSERT_TRUE(recovery_key.ok());
+  const std::string unlock_request =
+      R"({"type":"unlock","credential":)" + json_text(*recovery_key) + R"(,"recovery":true})";
+  {
+    HostProcess host(home, {{"ODL_HEADLESS_KILL_AFTER_MOVE", "1"}});
+    EXPECT_EQ(host.call(unlock_request), "<no reply>");  // killed once the migration backup is in place
+    EXPECT_EQ(host.wait_exit(), 128 + SIGKILL);
+  }
+  bool staged = false;
+  for (const std::string& name : names_in(app_data)) staged = staged || name.starts_with(".tmp");
+  EXPECT_TRUE(staged) << "the kill left no snapshot folder to tidy";
+
+  // The next start a clock tick later at least, as the start time of a
+  // process is known to one tick.
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  HostProcess next(home);
+  EXPECT_EQ(next.call(R"({"type":"status"})"), R"({"exists":true,"unlocked":false})");
+  expect_no_staging(app_data);
+  EXPECT_EQ(names_in(app_data), (std::vector<std::string>{"migration-backups", "vault"}));
+  EXPECT_EQ(next.call(unlock_request), "true");  // and the upgrade runs again, whole
 }
 
 }  // namespace
