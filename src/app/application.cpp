@@ -5,6 +5,7 @@
 #include "app/appearance.h"
 #include "crypto/start.h"
 #include "files/layout.h"
+#include "files/leftovers.h"
 
 namespace odl::app {
 
@@ -35,6 +36,8 @@ Application::~Application() {
 Result<std::unique_ptr<Application>> Application::setup(desktop::Desktop& desktop, SetupOptions options) {
   ODL_TRY(crypto::start_crypto());
   ODL_ASSIGN_OR_RETURN(std::filesystem::path app_data, files::create_app_data_dir());
+  // Only the instance holding the single-instance claim gets here, before any request.
+  files::tidy_app_data_folder(app_data);
   std::unique_ptr<Application> app(new Application(desktop, std::move(app_data), options));
 
   if (desktop.has_main_window()) {

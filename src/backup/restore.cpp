@@ -4,17 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
-#include <cerrno>
-#include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
-#include <variant>
 #include <vector>
 
+#include "backup/schema_check.h"
 #include "consistency/consistency.h"
 #include "core/errors.h"
+#include "db/open.h"
 #include "files/id.h"
 #include "files/layout.h"
 #include "files/rename.h"
@@ -25,6 +24,7 @@
 #include "journal/document.h"
 #include "journal/input_file.h"
 #include "json/json.h"
+#include "task_links/task_link_marks.h"
 #include "vault/backup_archive.h"
 #include "vault/database_snapshot.h"
 #include "vault/lifecycle.h"
@@ -33,74 +33,14 @@ namespace odl::backup {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr std::string_view kFilesPrefix = "files/";
-
-// A file created for one archive entry; closed when dropped.
-class EntryFile {
- public:
-  // Creates `path`, which must not exist in any form: a name that is already
-  // taken, a symbolic link included, is never opened.
-  static RawResult<EntryFile> create(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return std::error_code(errno, std::system_category());
-    return EntryFile(fd);
-  }
-  EntryFile(EntryFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  EntryFile& operator=(EntryFile&&) = delete;
-  ~EntryFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  int fd() const { return fd_; }
-  // Forces the data to the disk and closes the file.
-  Status finish() {
-    const bool synced = ::fsync(fd_) == 0;
-    const bool closed = ::close(std::exchange(fd_, -1)) == 0 || errno == EINTR;
-    if (!synced || !closed) return io_error();
-    return ok_status();
-  }
-
- private:
-  explicit EntryFile(int fd) : fd_(fd) {}
-  int fd_;
-};
-
-// The names of every entry, checked before any file is created: each of
-// the accepted forms, none twice, none a symbolic link.
-Result<std::vector<std::string>> checked_entry_names(const vault::ZipInput& archive) {
-  std::vector<std::string> names;
-  std::set<std::string, std::less<>> seen;
-  for (std::uint64_t i = 0; i < archive.entry_count(); ++i) {
-    const std::optional<std::string_view> name = archive.name(i);
-    const std::optional<bool> link = archive.is_symbolic_link(i);
-    if (!name || !link) return fail(kDamagedArchiveText);
-    if (!is_archive_entry_name(*name) || *link || !seen.emplace(*name).second) return fail(kForbiddenEntryText);
-    names.emplace_back(*name);
-  }
-  return names;
-}
-
-// Steps 1 to 4 of a restore: every entry of `archive_path` written to its
-// place in `staging`.
-Status unpack_archive(const fs::path& archive_path, const fs::path& staging) {
-  std::variant<vault::ZipInput, vault::ZipInput::OpenFailure> opened = vault::ZipInput::open(archive_path);
-  if (const auto* failure = std::get_if<vault::ZipInput::OpenFailure>(&opened)) {
-    return *failure == vault::ZipInput::OpenFailure::file ? io_error() : fail(kNotABackupText);
-  }
-  vault::ZipInput& archive = std::get<vault::ZipInput>(opened);
-  if (archive.entry_count() > vault::kMaxArchiveEntries) return fail(vault::kArchiveTooLargeText);
-  ODL_ASSIGN_OR_RETURN(const std::vector<std::string> names, checked_entry_names(archive));
-
-  vault::ArchiveBudget budget;
-  for (std::uint64_t i = 0; i < names.size(); ++i) {
-    std::optional<vault::ZipEntryReader> reader = archive.open_entry(i);
-    const std::optional<std::uint64_t> declared = archive.declared_size(i);
-    if (!reader || !declared) return fail(kDamagedArchiveText);
-    ODL_ASSIGN_OR_RETURN(EntryFile file, map_io_value_error(EntryFile::create(staging / names[i])));
-    ODL_TRY(extract_archive_entry(budget, names[i], *declared, *reader, file.fd()));
-    ODL_TRY(file.finish());
-  }
-  return ok_status();
+// The mark that tells a restored folder from the former vault until the
+// swap is done (see files/leftovers.h).
+Status mark_restored(const fs::path& staging) {
+  const fs::path mark = staging / files::kRestoredMarkerName;
+  const int fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return io_error();
+  ::close(fd);
+  return map_io_unit_error(files::sync_folder(staging));
 }
 
 // Every attachment row has its file, and the file opens under the staged
@@ -126,62 +66,59 @@ Status check_attachment_files(db::OpenVault& staged) {
   return ok_status();
 }
 
-// Every entry document is a valid document whose attachments have their rows.
-Status check_entry_documents(db::OpenVault& staged) {
-  ODL_ASSIGN_OR_RETURN(db::Statement rows, staged.connection.prepare("SELECT document FROM entries"));
+// Every entry document is a valid document whose attachments have their
+// rows. Each document is parsed here only: the task links it marks are kept
+// in `fragments` for the link check, read as that check reads them.
+Status check_entry_documents(db::OpenVault& staged, consistency::EntryFragments& fragments) {
+  ODL_ASSIGN_OR_RETURN(db::Statement rows, staged.connection.prepare("SELECT id, document FROM entries"));
   for (;;) {
     ODL_ASSIGN_OR_RETURN(const bool row, rows.step());
     if (!row) break;
-    ODL_ASSIGN_OR_RETURN(const std::string stored, rows.column_text(0));
+    ODL_ASSIGN_OR_RETURN(std::string entry_id, rows.column_text(0));
+    ODL_ASSIGN_OR_RETURN(const std::string stored, rows.column_text(1));
     Result<json::Value> document = json::parse(stored);
     if (!document.ok()) return fail(kDamagedEntryText);
     ODL_ASSIGN_OR_RETURN(const std::vector<std::string> ids, journal::validate_document(*document));
     for (const std::string& id : ids) {
       if (!journal::load_attachment_row(staged, id).ok()) return storage_error();
     }
+    json::collapse_duplicate_keys(*document);
+    ODL_ASSIGN_OR_RETURN(task_links::FragmentIds marked, task_links::collect_fragment_ids(*document));
+    if (!marked.empty()) fragments.emplace(std::move(entry_id), std::move(marked));
   }
   return ok_status();
+}
+
+// Steps 7 to 9 and the schema: what lies above SQLite's own integrity check.
+Status verify_staged_content(db::OpenVault& staged) {
+  ODL_TRY(check_restored_schema(staged.connection));
+  ODL_TRY(check_entry_search_rows(staged.connection));
+  ODL_TRY(check_attachment_files(staged));
+  consistency::EntryFragments fragments;
+  ODL_TRY(check_entry_documents(staged, fragments));
+  return consistency::check_database_consistency(staged, &fragments);
 }
 
 // Steps 6 to 9: the staged vault from the file level up to the planner.
+// SQLite's integrity check reads the whole file, so it runs on a connection
+// of its own beside the other checks (all of them only read); its verdict
+// still comes first.
 Status verify_staged_vault(db::OpenVault& staged) {
-  ODL_ASSIGN_OR_RETURN(const std::string verdict, vault::check_sqlite_integrity(staged.connection));
-  if (verdict != "ok") return fail(kDamagedDatabaseText);
-  ODL_TRY(check_attachment_files(staged));
-  ODL_TRY(check_entry_documents(staged));
-  return consistency::check_database_consistency(staged);
+  ODL_ASSIGN_OR_RETURN(db::Connection reader, db::open_database(files::database_file(staged.vault_dir),
+                                                                staged.master_key, db::OpenMode::existing));
+  Result<std::string> verdict = storage_error();
+  Status content = ok_status();
+  {
+    const std::jthread integrity([&] { verdict = vault::check_sqlite_integrity(reader); });
+    content = verify_staged_content(staged);
+  }  // joined here
+  reader.close();
+  if (!verdict.ok()) return verdict.failure();
+  if (*verdict != "ok") return fail(kDamagedDatabaseText);
+  return content;
 }
 
 }  // namespace
-
-bool is_archive_file_id(std::optional<std::string_view> rest) {
-  return rest.has_value() && files::validate_id(*rest).ok();
-}
-
-bool is_archive_entry_name(std::string_view name) {
-  if (name == files::kVaultFileName || name == files::kDatabaseFileName) return true;
-  std::optional<std::string_view> rest;
-  if (name.starts_with(kFilesPrefix)) rest = name.substr(kFilesPrefix.size());
-  return is_archive_file_id(rest);
-}
-
-Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name, std::uint64_t declared_size,
-                             vault::ZipEntryReader& reader, int fd) {
-  ODL_TRY(vault::check_archive_budget(budget, name, declared_size));
-  std::array<char, vault::kCopyBufferBytes> buffer;
-  std::uint64_t copied = 0;
-  const std::uint64_t cap = declared_size + 1;
-  while (copied < cap) {
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), cap - copied));
-    RawResult<std::size_t> count = reader.read(buffer.data(), wanted);
-    if (!count.ok()) return reader.failed_on_length() ? fail(vault::kSizeChangedText) : io_error();
-    if (count.value() == 0) break;
-    ODL_TRY(map_io_unit_error(files::write_all_to(fd, buffer.data(), count.value())));
-    copied += count.value();
-  }
-  if (copied != declared_size) return fail(vault::kSizeChangedText);
-  return ok_status();
-}
 
 Result<db::OpenVault> restore_backup(const fs::path& archive, const fs::path& target, std::string_view credential,
                                         bool recovery, const crypto::PasswordCost& cost) {
@@ -194,6 +131,7 @@ Result<db::OpenVault> restore_backup(const fs::path& archive, const fs::path& ta
     // Removed with everything in it on every failure before the move.
     ODL_ASSIGN_OR_RETURN(files::TempDir staging, map_temp_dir_error(files::TempDir::create_in(parent)));
     ODL_TRY(files::create_folders(files::attachments_dir(staging.path())));
+    ODL_TRY(mark_restored(staging.path()));
     ODL_TRY(unpack_archive(archive, staging.path()));
     {
       ODL_ASSIGN_OR_RETURN(db::OpenVault staged, vault::unlock_vault(staging.path(), credential, recovery, consistency::database_checks(), cost));
@@ -208,12 +146,25 @@ Result<db::OpenVault> restore_backup(const fs::path& archive, const fs::path& ta
 Status swap_in_restored_vault(const fs::path& vault_dir, const fs::path& restored, std::int64_t now_ms) {
   ODL_ASSIGN_OR_RETURN(const fs::path parent, files::parent_folder(vault_dir));
   const fs::path previous = parent / files::previous_dir_name(now_ms);
-  const bool had_vault = files::vault_status(vault_dir);
-  if (had_vault && !files::replace_file_with_retry(vault_dir, previous).ok()) return fail(kMoveAsideText);
-  if (!files::replace_file_with_retry(restored, vault_dir).ok()) {
-    if (files::vault_status(previous)) (void)files::replace_file_with_retry(previous, vault_dir);
-    return fail(kRestoreUnfinishedText);
+  if (!files::vault_status(restored)) return fail(kRestoreUnfinishedText);
+  if (!files::vault_status(vault_dir)) {
+    if (!files::move_no_replace_with_retry(restored, vault_dir).ok()) return fail(kRestoreUnfinishedText);
+  } else {
+    if (files::vault_status(previous)) return fail(kMoveAsideText);
+    // One exchange: "vault" names a whole vault at every moment. Until the
+    // former one has left the restore folder's name, a start-up after a
+    // crash tells the two apart by the mark, which only the restored one has.
+    if (!files::exchange_with_retry(restored, vault_dir).ok()) return fail(kMoveAsideText);
+    if (!files::move_no_replace_with_retry(restored, previous).ok()) {
+      // Undone, the restored folder stays where it was. Should that fail
+      // too, the restored vault stays in place, still marked, and the next
+      // start-up sets the former one aside.
+      if (!files::exchange_with_retry(restored, vault_dir).ok()) return ok_status();
+      return fail(kMoveAsideText);
+    }
   }
+  std::error_code ignored;
+  if (fs::remove(vault_dir / files::kRestoredMarkerName, ignored)) (void)files::sync_folder(vault_dir);
   return ok_status();
 }
 

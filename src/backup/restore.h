@@ -13,41 +13,19 @@
 #include "core/result.h"
 #include "crypto/keys.h"
 #include "db/open_vault.h"
-#include "vault/archive_budget.h"
-#include "vault/zip_input.h"
+#include "backup/archive_unpack.h"
 
 namespace odl::backup {
 
 inline constexpr std::string_view kRestoreFolderTakenText = "Для восстановления требуется свободная папка";
-inline constexpr std::string_view kNotABackupText = "Неверная резервная копия";
-inline constexpr std::string_view kDamagedArchiveText = "Повреждённый архив";
-inline constexpr std::string_view kForbiddenEntryText = "Недопустимый файл в архиве";
 inline constexpr std::string_view kDamagedDatabaseText = "База в резервной копии повреждена";
 inline constexpr std::string_view kDamagedEntryText = "Повреждённая запись";
 inline constexpr std::string_view kMoveAsideText = "Не удалось отложить текущее хранилище";
 inline constexpr std::string_view kRestoreUnfinishedText =
     "Не удалось завершить восстановление. Исходное хранилище сохранено.";
 
-// Whether `rest`, the part of an entry name after "files/" (nullopt when
-// the name does not begin so), is present and an identifier.
-bool is_archive_file_id(std::optional<std::string_view> rest);
-
-// Whether an entry name is one a backup holds: exactly "vault.json",
-// exactly "journal.db", or "files/" followed by an identifier.
-bool is_archive_entry_name(std::string_view name);
-
-// Admits the entry `name` of `declared_size` bytes through
-// check_archive_budget (its texts), then copies its data from `reader` to
-// the descriptor `fd` through a buffer of 8,192 bytes, never reading more
-// than `declared_size` + 1 bytes. Texts: the input/output text for a read
-// failure (a CRC mismatch among them) or a write failure; "Размер файла не
-// совпадает с заявленным" when the data is shorter or longer than declared
-// (found by the count, or by the reader at the entry's end).
-Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name, std::uint64_t declared_size,
-                             vault::ZipEntryReader& reader, int fd);
-
-// Restores the archive at `archive` into the new folder `target`, verifies
-// it and answers it unlocked again. Texts: "Для восстановления требуется
+// Restores the archive at `archive` into the new folder `target` (marked as
+// restored), verifies it and answers it unlocked again. Texts: "Для восстановления требуется
 // свободная папка" when anything is at `target`; "Неверный путь"; the
 // input/output text; "Неверная резервная копия" for a file that is no ZIP
 // archive; "Слишком большой архив" for more than 100,000 entries;
@@ -55,7 +33,8 @@ Status extract_archive_entry(vault::ArchiveBudget& budget, std::string_view name
 // "Недопустимый файл в архиве" for an entry name of another form, a
 // repeated name or a symbolic link (all names are checked before any file is
 // created); those of extract_archive_entry; those of unlock_vault; "База в
-// резервной копии повреждена" when SQLite's integrity check fails;
+// резервной копии повреждена" when SQLite's integrity check fails, and
+// those of check_restored_schema and check_entry_search_rows;
 // "Неверный идентификатор" for an attachment row whose id is no identifier;
 // those of measure_encrypted_file for an attachment file; "Повреждённая
 // запись" for an entry document that is no JSON; those of
@@ -68,13 +47,18 @@ Result<db::OpenVault> restore_backup(const std::filesystem::path& archive, const
                                         std::string_view credential, bool recovery,
                                         const crypto::PasswordCost& cost = crypto::kPasswordCost);
 
-// Moves the vault folder `vault_dir` aside (when it exists) to "previous-"
-// + `now_ms` beside it, then the restored folder `restored` into its place.
-// Texts: "Не удалось отложить текущее хранилище" when the vault cannot be
-// moved aside (the restored folder stays where it is); "Не удалось
+// Puts the restored folder `restored` in the place of the vault folder
+// `vault_dir`: when a vault is there, the two are exchanged in one step and
+// the former vault then moves on to "previous-" + `now_ms` beside it; when
+// none is, the restored folder is moved into place. Then the restored mark
+// (files::kRestoredMarkerName) is taken off. At no moment is "vault"
+// missing; a start-up after a crash finishes or undoes the swap
+// (files::settle_interrupted_restore). Texts: "Не удалось отложить текущее
+// хранилище" when the former vault cannot be set aside (the "previous-"
+// name taken, the exchange failing, or the move after it failing and the
+// exchange undone: the restored folder stays where it is); "Не удалось
 // завершить восстановление. Исходное хранилище сохранено." when the
-// restored folder cannot be moved into place, after the former vault was
-// moved back.
+// restored folder is missing or cannot be moved into an empty place.
 Status swap_in_restored_vault(const std::filesystem::path& vault_dir, const std::filesystem::path& restored,
                               std::int64_t now_ms);
 

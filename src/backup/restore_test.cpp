@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "consistency/consistency.h"
+#include "consistency/legacy_fixture.h"
 #include "core/errors.h"
 #include "db/open.h"
 #include "files/id.h"
@@ -105,7 +107,8 @@ TEST_F(Restore, AGenuineArchiveComesBackVerifiedAndUnlocked) {
   ASSERT_TRUE(restored.ok()) << restored.error();
   EXPECT_EQ(restored->vault_dir, target());
   EXPECT_EQ(names_in(app_data()), (std::vector<std::string>{"out", "restore-target", "vault"}));
-  EXPECT_EQ(names_in(target()), (std::vector<std::string>{"files", "journal.db", "vault.json"}));
+  // Marked as restored until the swap puts it in place.
+  EXPECT_EQ(names_in(target()), (std::vector<std::string>{".odl-restored", "files", "journal.db", "vault.json"}));
   EXPECT_EQ(names_in(files::attachments_dir(target())), std::vector<std::string>{attachment_id_});
   EXPECT_EQ(files::testing::mode_of(files::attachment_file(target(), attachment_id_)), 0600u);
 
@@ -232,6 +235,8 @@ TEST_F(Restore, HostileArchivesAreRefusedWithTheirTextAndLeaveNothingBehind) {
 TEST_F(Restore, FilesThatAreNoArchiveAndTakenTargetsAreRefused) {
   write_text(out() / "text.odlbackup", "just text");
   EXPECT_EQ(text_of(restore(out() / "text.odlbackup")), std::string(kNotABackupText));
+  write_text(out() / "empty.odlbackup", "");  // no end of central directory either
+  EXPECT_EQ(text_of(restore(out() / "empty.odlbackup")), std::string(kNotABackupText));
   EXPECT_EQ(text_of(restore(out() / "missing.odlbackup")), kIo);
   EXPECT_EQ(text_of(restore(out())), kIo);  // a folder
   expect_untouched();
@@ -299,6 +304,42 @@ TEST_F(Restore, DatabaseContentIsVerifiedBeforeTheArchiveIsAccepted) {
        "PRAGMA foreign_keys=OFF; INSERT INTO task_links VALUES('" + files::new_uuid() + "','" + other_id + "','" +
            files::new_uuid() + "','" + files::new_uuid() + "',1,0); PRAGMA foreign_keys=ON;",
        "Нарушена целостность задач"},
+      // A schema of the archive's own, which could harm the journal later.
+      {"a trigger of its own",
+       "CREATE TRIGGER harm AFTER UPDATE ON entries BEGIN DELETE FROM entries WHERE id <> NEW.id; END",
+       std::string(kDamagedDatabaseText)},
+      {"a view of its own", "CREATE VIEW seen AS SELECT id FROM entries", std::string(kDamagedDatabaseText)},
+      {"a table of its own", "CREATE TABLE extra(x)", std::string(kDamagedDatabaseText)},
+      {"an index of its own", "CREATE INDEX extra ON entries(title)", std::string(kDamagedDatabaseText)},
+      {"an index missing", "DROP INDEX entry_dates", std::string(kDamagedDatabaseText)},
+      {"an index of another form",
+       "DROP INDEX entry_dates; CREATE INDEX entry_dates ON entries(deleted, date, created_at)",
+       std::string(kDamagedDatabaseText)},
+      {"a column of its own", "ALTER TABLE attachments ADD COLUMN extra TEXT", std::string(kDamagedDatabaseText)},
+      {"a column missing", "ALTER TABLE planner_meta DROP COLUMN draft", std::string(kDamagedDatabaseText)},
+      {"a foreign key that cascades",
+       "PRAGMA foreign_keys=OFF; DROP TABLE task_links;"
+       "CREATE TABLE task_links(fragment_id TEXT PRIMARY KEY,"
+       " entry_id TEXT NOT NULL REFERENCES entries(id) ON DELETE CASCADE,"
+       " task_id TEXT NOT NULL UNIQUE REFERENCES planner_tasks(id), operation_id TEXT NOT NULL UNIQUE,"
+       " active INTEGER NOT NULL, cancelled INTEGER NOT NULL DEFAULT 0);"
+       "CREATE INDEX task_links_entry ON task_links(entry_id); PRAGMA foreign_keys=ON;",
+       std::string(kDamagedDatabaseText)},
+      {"the same table written again as this version writes it",
+       "PRAGMA foreign_keys=OFF; DROP TABLE task_links;"
+       "CREATE TABLE task_links(fragment_id TEXT PRIMARY KEY,"
+       " entry_id TEXT NOT NULL REFERENCES entries(id),"
+       " task_id TEXT NOT NULL UNIQUE REFERENCES planner_tasks(id), operation_id TEXT NOT NULL UNIQUE,"
+       " active INTEGER NOT NULL, cancelled INTEGER NOT NULL DEFAULT 0);"
+       "CREATE INDEX task_links_entry ON task_links(entry_id); PRAGMA foreign_keys=ON;",
+       "ok"},
+      // The diary's full-text rows: exactly one per entry, with its id.
+      {"the full-text rows emptied", "DELETE FROM entry_fts", std::string(kDamagedDatabaseText)},
+      {"a full-text row of no entry", "INSERT INTO entry_fts(id, title, text) VALUES('gone', '', '')",
+       std::string(kDamagedDatabaseText)},
+      {"a full-text row twice", "INSERT INTO entry_fts(id, title, text) SELECT id, title, text FROM entry_fts",
+       std::string(kDamagedDatabaseText)},
+      {"a full-text row under another id", "UPDATE entry_fts SET id='other'", std::string(kDamagedDatabaseText)},
       // The planner's checks after the task store, in their order.
       {"a negative board revision", "UPDATE planner_meta SET revision=-1", "Повреждён порядок стадий"},
       {"an entry fragment without its link",
@@ -317,14 +358,78 @@ TEST_F(Restore, DatabaseContentIsVerifiedBeforeTheArchiveIsAccepted) {
     const fs::path archive = folder.path() / "damaged.odlbackup";
     ASSERT_EQ(text_of(vault::write_backup_archive(made.vault, archive, false)), "ok");
     EXPECT_EQ(text_of(restore_backup(archive, folder.path() / "restore-x", kPassword, false, kQuickCost)), c.text);
+    if (c.text == "ok") fs::remove_all(folder.path() / "restore-x");  // a table's text is not compared
     EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"damaged.odlbackup", "vault"}));
+  }
+}
+
+// An archive made with the user's own key whose database would harm the
+// journal on a later save, or whose search finds nothing: refused, and the
+// open vault is as it was.
+TEST_F(Restore, AHarmfulSchemaOrAnEmptiedIndexIsRefusedAndTheOpenVaultStaysAsItWas) {
+  for (const std::string sql : {"CREATE TRIGGER harm AFTER UPDATE ON entries BEGIN DELETE FROM entries; END",
+                                "DELETE FROM entry_fts"}) {
+    SCOPED_TRACE(sql);
+    // The genuine archive's database, changed under the same key.
+    const fs::path copy = out() / "changed.db";
+    write_text(copy, entries_of(genuine())[1].data);
+    {
+      Result<db::Connection> changed = db::open_database(copy, vault().master_key, db::OpenMode::existing);
+      ASSERT_TRUE(changed.ok());
+      ASSERT_TRUE(changed->exec(sql).ok());
+    }
+    std::vector<RawEntry> entries = raw_entries(genuine());
+    entries[1] = raw_entry("journal.db", read_text(copy));
+    fs::remove(copy);
+    const auto before = vault::testing::snapshot(app_data() / "vault");
+
+    EXPECT_EQ(text_of(restore(hostile(entries))), std::string(kDamagedDatabaseText));
+    fs::remove(out() / "hostile.odlbackup");
+    expect_untouched();
+    EXPECT_EQ(vault::testing::snapshot(app_data() / "vault"), before);
+    // An ordinary save keeps every entry.
+    const std::string other = files::new_uuid();
+    ASSERT_TRUE(journal::save_entry_transaction(vault(), save_entry(other, paragraph_doc("later"))).ok());
+    EXPECT_TRUE(journal::get_entry(vault(), entry_id_).ok());
+    EXPECT_TRUE(journal::get_entry(vault(), other).ok());
+  }
+}
+
+// The schema check takes a vault of every earlier version alike: one backed
+// up as it was (upgraded by the restore) and one upgraded, then backed up.
+TEST(RestoreOfOlderVaults, OldAndUpgradedSchemasAreTheOnesThisVersionMakes) {
+  namespace legacy = consistency::testing;
+  for (std::int64_t version = 1; version < db::kSchemaVersion; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    TestFolder folder;
+    const fs::path old_vault = folder.path() / "vault";
+    ASSERT_TRUE(legacy::write_legacy_vault(old_vault, version).ok());
+    const fs::path as_it_was = folder.path() / "old.odlbackup";
+    write_text(as_it_was, raw_archive({raw_entry("vault.json", read_text(files::vault_file(old_vault))),
+                                       raw_entry("journal.db", read_text(files::database_file(old_vault)))}));
+    {
+      Result<db::OpenVault> restored =
+          restore_backup(as_it_was, folder.path() / "restore-old", "correct horse", false, legacy::kLegacyQuickCost);
+      EXPECT_EQ(text_of(restored), "ok");
+    }
+    const fs::path upgraded = folder.path() / "upgraded.odlbackup";
+    {
+      Result<db::OpenVault> opened = vault::unlock_vault(old_vault, "correct horse", false,
+                                                         consistency::database_checks(), legacy::kLegacyQuickCost);
+      ASSERT_EQ(text_of(opened), "ok");
+      ASSERT_EQ(text_of(vault::write_backup_archive(*opened, upgraded, false)), "ok");
+    }
+    Result<db::OpenVault> restored =
+        restore_backup(upgraded, folder.path() / "restore-upgraded", "correct horse", false, legacy::kLegacyQuickCost);
+    EXPECT_EQ(text_of(restored), "ok");
   }
 }
 
 TEST_F(Restore, TheSwapMovesTheVaultAsideAndTheRestoredOneIntoPlace) {
   ASSERT_TRUE(restore(genuine()).ok());
   const fs::path vault_dir = app_data() / "vault";
-  const auto restored = vault::testing::snapshot(target());
+  auto restored = vault::testing::snapshot(target());
+  ASSERT_EQ(restored.erase(std::string(files::kRestoredMarkerName)), 1u);  // taken off by the swap
   const auto former = vault::testing::snapshot(vault_dir);
   vault().connection.close();
 
@@ -339,7 +444,7 @@ TEST_F(Restore, TheSwapMovesTheVaultAsideAndTheRestoredOneIntoPlace) {
   ASSERT_EQ(text_of(swap_in_restored_vault(vault_dir, target(), 1'700'000'000'456)), "ok");
   EXPECT_EQ(names_in(app_data()), (std::vector<std::string>{"out", "previous-1700000000123", "vault"}));
 
-  // A restored folder that is gone: the former vault is moved back.
+  // A restored folder that is gone: nothing moves.
   EXPECT_EQ(text_of(swap_in_restored_vault(vault_dir, target(), 1'700'000'000'789)),
             std::string(kRestoreUnfinishedText));
   EXPECT_EQ(names_in(app_data()), (std::vector<std::string>{"out", "previous-1700000000123", "vault"}));
@@ -349,7 +454,7 @@ TEST_F(Restore, TheSwapMovesTheVaultAsideAndTheRestoredOneIntoPlace) {
   ASSERT_TRUE(restore(genuine()).ok());
   fs::create_directories(app_data() / "previous-1" / "taken");
   EXPECT_EQ(text_of(swap_in_restored_vault(vault_dir, target(), 1)), std::string(kMoveAsideText));
-  EXPECT_TRUE(fs::exists(target()));
+  EXPECT_TRUE(fs::exists(target() / files::kRestoredMarkerName));
   EXPECT_EQ(vault::testing::snapshot(vault_dir), restored);
 }
 

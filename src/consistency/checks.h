@@ -10,6 +10,7 @@
 // data the planner can work on. Texts of those services pass unchanged.
 #pragma once
 
+#include "consistency/consistency.h"
 #include "core/result.h"
 #include "db/connection.h"
 #include "planner/trash_check.h"
@@ -49,7 +50,8 @@ Status check_assignees(db::Connection& connection);
 Status check_task_history(db::Connection& connection);
 
 // The live links between diary fragments and tasks against the entry
-// documents, both ways.
-Status check_task_links(db::OpenVault& vault);
+// documents, both ways; with `known`, the entries' fragments are taken from
+// it rather than from every document read again.
+Status check_task_links(db::OpenVault& vault, const EntryFragments* known = nullptr);
 
 }  // namespace odl::consistency

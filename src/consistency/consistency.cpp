@@ -23,12 +23,12 @@ Status in_one_snapshot(db::Connection& connection, Checks&& checks) {
   return checked;
 }
 
-Status run_upgraded_checks(db::OpenVault& vault) {
+Status run_upgraded_checks(db::OpenVault& vault, const EntryFragments* known = nullptr) {
   ODL_TRY(check_planner_stages(vault));
   ODL_TRY(check_planner_trash(vault.connection));
   ODL_TRY(check_assignees(vault.connection));
   ODL_TRY(check_task_history(vault.connection));
-  return check_task_links(vault);
+  return check_task_links(vault, known);
 }
 
 }  // namespace
@@ -37,10 +37,10 @@ Status check_upgraded_database(db::OpenVault& vault) {
   return in_one_snapshot(vault.connection, [&] { return run_upgraded_checks(vault); });
 }
 
-Status check_database_consistency(db::OpenVault& vault) {
+Status check_database_consistency(db::OpenVault& vault, const EntryFragments* known) {
   return in_one_snapshot(vault.connection, [&]() -> Status {
     ODL_TRY(check_task_store(vault.connection));
-    return run_upgraded_checks(vault);
+    return run_upgraded_checks(vault, known);
   });
 }
 

@@ -34,13 +34,32 @@ Status check_link(db::OpenVault& vault, const TaskLink& link) {
   return ok_status();
 }
 
+using ByFragment = std::unordered_map<std::string_view, const TaskLink*>;
+
+// Each fragment of the entry `id` needs an active link of that entry.
+Status check_fragments_of(const ByFragment& by_fragment, std::string_view id,
+                          const task_links::FragmentIds& fragments) {
+  for (const std::string& fragment : fragments) {
+    const auto found = by_fragment.find(fragment);
+    if (found == by_fragment.end() || found->second->entry_id != id || !found->second->active) {
+      return failure(kUnknownLinkText);
+    }
+  }
+  return ok_status();
+}
+
 // Every fragment in every entry's document needs an active link of that
 // entry. A fragment id is the key of its link, so the links are looked up by
 // it rather than searched one by one.
-Status check_entry_fragments(db::Connection& connection, const std::vector<TaskLink>& links) {
-  std::unordered_map<std::string_view, const TaskLink*> by_fragment;
+Status check_entry_fragments(db::Connection& connection, const std::vector<TaskLink>& links,
+                             const EntryFragments* known) {
+  ByFragment by_fragment;
   by_fragment.reserve(links.size());
   for (const TaskLink& link : links) by_fragment.emplace(link.fragment_id, &link);
+  if (known != nullptr) {
+    for (const auto& [id, fragments] : *known) ODL_TRY(check_fragments_of(by_fragment, id, fragments));
+    return ok_status();
+  }
   ODL_ASSIGN_OR_RETURN(db::Statement rows,
                        relabel(connection.prepare("SELECT id,document FROM entries"), kTaskLinkStorageText));
   for (;;) {
@@ -51,21 +70,16 @@ Status check_entry_fragments(db::Connection& connection, const std::vector<TaskL
     Result<json::Value> document = parse_stored_json(text);
     if (!document.ok()) return failure(kDamagedDocumentText);
     ODL_ASSIGN_OR_RETURN(const task_links::FragmentIds fragments, task_links::collect_fragment_ids(*document));
-    for (const std::string& fragment : fragments) {
-      const auto found = by_fragment.find(fragment);
-      if (found == by_fragment.end() || found->second->entry_id != id || !found->second->active) {
-        return failure(kUnknownLinkText);
-      }
-    }
+    ODL_TRY(check_fragments_of(by_fragment, id, fragments));
   }
 }
 
 }  // namespace
 
-Status check_task_links(db::OpenVault& vault) {
+Status check_task_links(db::OpenVault& vault, const EntryFragments* known) {
   ODL_ASSIGN_OR_RETURN(const std::vector<TaskLink> links, planner::list_task_links(vault));
   for (const TaskLink& link : links) ODL_TRY(check_link(vault, link));
-  return check_entry_fragments(vault.connection, links);
+  return check_entry_fragments(vault.connection, links, known);
 }
 
 }  // namespace odl::consistency

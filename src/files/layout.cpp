@@ -123,8 +123,10 @@ std::string migration_backup_name(std::string_view uuid) {
   return "before-planner-" + std::string(uuid) + std::string(kBackupExtension);
 }
 
-std::string restore_dir_name(std::string_view uuid) { return "restore-" + std::string(uuid); }
+std::string restore_dir_name(std::string_view uuid) { return std::string(kRestoreDirPrefix) + std::string(uuid); }
 
-std::string previous_dir_name(std::int64_t unix_ms) { return "previous-" + std::to_string(unix_ms); }
+std::string previous_dir_name(std::int64_t unix_ms) {
+  return std::string(kPreviousDirPrefix) + std::to_string(unix_ms);
+}
 
 }  // namespace odl::files

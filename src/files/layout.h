@@ -9,6 +9,11 @@
 //     previous-<unix ms>/        a vault that a restore moved aside
 //     .tmp*                      staging folders and files, removed when the work ends
 //
+// A backup archive is written under ".odl-backup-" and six random characters
+// in its target's folder (backups/, migration-backups/ or the user's own)
+// until it is complete. A restored folder holds the file ".odl-restored"
+// until it has taken the place of vault/.
+//
 // The folders beside the vault are always derived from the parent of the vault
 // folder, so a vault folder of another name has its own siblings.
 #pragma once
@@ -33,6 +38,12 @@ inline constexpr std::string_view kMigrationBackupsFolderName = "migration-backu
 inline constexpr std::string_view kBackupExtension = ".odlbackup";
 // Every staging file and folder has a name beginning with this.
 inline constexpr std::string_view kTempPrefix = ".tmp";
+// A backup archive being written begins with this.
+inline constexpr std::string_view kPartialBackupPrefix = ".odl-backup-";
+// In a restored vault folder until the swap that puts it in place is done.
+inline constexpr std::string_view kRestoredMarkerName = ".odl-restored";
+inline constexpr std::string_view kRestoreDirPrefix = "restore-";
+inline constexpr std::string_view kPreviousDirPrefix = "previous-";
 
 inline constexpr std::string_view kInvalidPathText = "Неверный путь";
 

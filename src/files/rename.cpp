@@ -15,6 +15,14 @@ namespace {
 
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 
+void (*move_observer)() = nullptr;
+
+// A rename has happened: tell the observer, if any.
+RawResult<void> moved() {
+  if (move_observer != nullptr) move_observer();
+  return {};
+}
+
 void sleep_for(std::chrono::milliseconds delay) { std::this_thread::sleep_for(delay); }
 
 // Forces the new names to the disk. The move has happened already, so a
@@ -53,15 +61,24 @@ bool is_transient_move_error(std::error_code error) {
 
 RawResult<void> rename_replacing(const fs::path& from, const fs::path& to) {
   if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
-  return {};
+  return moved();
 }
 
 RawResult<void> rename_no_replace(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     return last_error();
   }
-  return {};
+  return moved();
 }
+
+RawResult<void> rename_exchange(const fs::path& first, const fs::path& second) {
+  if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0) {
+    return last_error();
+  }
+  return moved();
+}
+
+void set_move_observer(void (*observer)()) { move_observer = observer; }
 
 Status replace_file_with_retry(const fs::path& from, const fs::path& to) {
   return move_with_retry(from, to, system_hooks(rename_replacing));
@@ -69,6 +86,10 @@ Status replace_file_with_retry(const fs::path& from, const fs::path& to) {
 
 Status replace_file_with_retry(const fs::path& from, const fs::path& to, const MoveHooks& hooks) {
   return move_with_retry(from, to, hooks);
+}
+
+Status exchange_with_retry(const fs::path& first, const fs::path& second) {
+  return move_with_retry(first, second, system_hooks(rename_exchange));
 }
 
 Status move_no_replace_with_retry(const fs::path& from, const fs::path& to) {

@@ -35,10 +35,23 @@ RawResult<void> rename_replacing(const std::filesystem::path& from, const std::f
 // One rename that refuses an existing `to` of any kind, atomically.
 RawResult<void> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// One exchange of two existing names, atomically: each takes the other's
+// place, so neither name is ever missing.
+RawResult<void> rename_exchange(const std::filesystem::path& first, const std::filesystem::path& second);
+
+// For the test-only host: `observer` is called after every rename of this
+// module succeeds (exchanges included), so a test can end the process at a
+// chosen one. None is set by default; set it before any other thread runs.
+void set_move_observer(void (*observer)());
+
 // Renames the file or folder `from` to `to`, replacing an existing file at `to`.
 Status replace_file_with_retry(const std::filesystem::path& from, const std::filesystem::path& to);
 Status replace_file_with_retry(const std::filesystem::path& from, const std::filesystem::path& to,
                                const MoveHooks& hooks);
+
+// Exchanges the existing names `first` and `second` (rename_exchange),
+// retried as above. On failure both stay as they were.
+Status exchange_with_retry(const std::filesystem::path& first, const std::filesystem::path& second);
 
 // As replace_file_with_retry, but an existing `to` is never replaced: the
 // move fails instead. For staged folders moved to a name that must be new.

@@ -20,14 +20,16 @@ namespace {
 std::error_code last_error() { return std::error_code(errno, std::system_category()); }
 
 // "<folder>/.tmpXXXXXX", the pattern that mkostemp and mkdtemp fill in.
-std::string temp_pattern(const fs::path& folder) {
-  return (folder / (std::string(kTempPrefix) + "XXXXXX")).string();
+std::string temp_pattern(const fs::path& folder, std::string_view prefix = kTempPrefix) {
+  return (folder / (std::string(prefix) + "XXXXXX")).string();
 }
 
 }  // namespace
 
-RawResult<TempFile> TempFile::create_in(const fs::path& folder) {
-  std::string name = temp_pattern(folder);
+RawResult<TempFile> TempFile::create_in(const fs::path& folder) { return create_in(folder, kTempPrefix); }
+
+RawResult<TempFile> TempFile::create_in(const fs::path& folder, std::string_view prefix) {
+  std::string name = temp_pattern(folder, prefix);
   const int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return last_error();
   return TempFile(fs::path(name), fd);
@@ -128,10 +130,12 @@ void TempDir::discard() {
   path_.clear();
 }
 
-bool is_temp_name(std::string_view name) {
+bool is_temp_name(std::string_view name) { return is_temp_name(name, kTempPrefix); }
+
+bool is_temp_name(std::string_view name, std::string_view prefix) {
   constexpr std::size_t kFilled = 6;  // the "XXXXXX" of the pattern
-  if (name.size() != kTempPrefix.size() + kFilled || !name.starts_with(kTempPrefix)) return false;
-  for (const char c : name.substr(kTempPrefix.size())) {
+  if (name.size() != prefix.size() + kFilled || !name.starts_with(prefix)) return false;
+  for (const char c : name.substr(prefix.size())) {
     const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (!letter_or_digit) return false;
   }

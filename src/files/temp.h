@@ -17,7 +17,10 @@ namespace odl::files {
 // A new file, mode 0600, open for writing.
 class TempFile {
  public:
+  // `prefix` begins the name in place of ".tmp" (six random letters or
+  // digits follow it).
   static RawResult<TempFile> create_in(const std::filesystem::path& folder);
+  static RawResult<TempFile> create_in(const std::filesystem::path& folder, std::string_view prefix);
 
   TempFile(TempFile&& other) noexcept;
   TempFile& operator=(TempFile&& other) noexcept;
@@ -81,9 +84,11 @@ class TempDir {
 // interruptions.
 RawResult<void> write_all_to(int fd, const void* data, std::size_t size);
 
-// Whether `name` is one that TempFile and TempDir make: ".tmp" followed by
-// the six letters or digits that mkostemp and mkdtemp fill in.
+// Whether `name` is one that TempFile and TempDir make: ".tmp" (or
+// `prefix`) followed by the six letters or digits that mkostemp and mkdtemp
+// fill in.
 bool is_temp_name(std::string_view name);
+bool is_temp_name(std::string_view name, std::string_view prefix);
 
 // Removes the staging files that a run ended by force (kill -9, a power cut)
 // left in `folder`: regular files with a temporary name, nothing else (no

@@ -36,8 +36,9 @@ class HostProcess {
  public:
   HostProcess() : HostProcess(std::filesystem::path()) {}
   // A host on the data folder `data_home` (of an earlier host, say) instead
-  // of a fresh one.
-  explicit HostProcess(std::filesystem::path home)
+  // of a fresh one, with the variables `environment` set for it.
+  explicit HostProcess(std::filesystem::path home,
+                       std::vector<std::pair<std::string, std::string>> environment = {})
       : data_home_(home.empty() ? dir_.path() / "data" : std::move(home)) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
@@ -50,6 +51,7 @@ class HostProcess {
       ::dup2(out[1], STDOUT_FILENO);
       ::dup2(err[1], STDERR_FILENO);
       ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+      for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
       ::execl(ODL_HEADLESS_BINARY, ODL_HEADLESS_BINARY, static_cast<char*>(nullptr));
       ::_exit(127);
     }

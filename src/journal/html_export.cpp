@@ -1,5 +1,7 @@
 #include "journal/html_export.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -253,7 +255,7 @@ Result<fs::path> export_entry_html(db::OpenVault& vault, std::string_view id, co
   if (!created.ok()) return fail(kExportFolderText);
   files::TempDir staged = std::move(created).value();
   const fs::path assets = staged.path() / "assets";
-  if (!fs::create_directory(assets, error) || error) return fail(kAssetsFolderText);
+  if (::mkdir(assets.c_str(), 0700) != 0) return fail(kAssetsFolderText);  // private, like its parent
 
   ODL_ASSIGN_OR_RETURN(const std::string body, render_document_html(entry.document, vault, assets));
   const std::string title = escape_html(entry.title);

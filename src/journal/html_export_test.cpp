@@ -132,6 +132,7 @@ TEST_F(HtmlExport, WritesTheWholePageAndTheAssets) {
   EXPECT_TRUE(std::regex_match(folder.substr(15), kUuid)) << folder;
   EXPECT_EQ(names_in(out_), std::vector<std::string>{folder});  // nothing staged is left
   EXPECT_EQ(names_in(*exported), (std::vector<std::string>{"assets", "index.html"}));
+  EXPECT_EQ(files::testing::mode_of(*exported / "assets"), 0700u);  // private, whatever the umask
 
   // The pictures and the file hold their original bytes, under id + extension.
   std::vector<std::string> assets{file.id + ".bin", photo.id + ".png"};

@@ -158,8 +158,10 @@ Status write_backup_archive(db::OpenVault& vault, const fs::path& target, bool d
   ODL_TRY(write_database_snapshot(vault, snapshot));
 
   ODL_ASSIGN_OR_RETURN(const fs::path folder, files::parent_folder(target));
-  // Removed on every path unless it was moved to the target.
-  ODL_ASSIGN_OR_RETURN(files::TempFile temp, map_temp_file_error(files::TempFile::create_in(folder)));
+  // Removed on every path unless it was moved to the target; its name says
+  // what it is to a user who finds one left in a folder of their own.
+  ODL_ASSIGN_OR_RETURN(files::TempFile temp,
+                       map_temp_file_error(files::TempFile::create_in(folder, files::kPartialBackupPrefix)));
   {
     ODL_ASSIGN_OR_RETURN(ZipOutput archive, ZipOutput::start(temp.fd()));
     if (daily) ODL_TRY(set_daily_tag(archive));

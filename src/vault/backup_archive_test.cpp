@@ -52,7 +52,9 @@ class BackupArchive : public ::testing::Test {
   // Nothing of a failed or finished write is left beside the vault or the target.
   void expect_no_leftovers() {
     EXPECT_EQ(names_in(app_data()), (std::vector<std::string>{"out", "vault"}));
-    for (const std::string& name : names_in(out_dir())) EXPECT_FALSE(name.starts_with(".tmp")) << name;
+    for (const std::string& name : names_in(out_dir())) {
+      EXPECT_FALSE(name.starts_with(".tmp") || name.starts_with(files::kPartialBackupPrefix)) << name;
+    }
   }
 
   TestFolder folder_;

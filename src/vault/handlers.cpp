@@ -7,6 +7,8 @@
 
 #include "crypto/wrap.h"
 #include "db/open_vault.h"
+#include "files/layout.h"
+#include "files/leftovers.h"
 #include "vault/lifecycle.h"
 #include "vault/recovery.h"
 #include "vault/settings.h"
@@ -50,6 +52,12 @@ Reply unlock(StateCall& call, protocol::Unlock& request, const DatabaseChecks& c
   const std::uint64_t minutes = idle_lock_minutes(settings);
   call.state.install_vault(std::make_unique<db::OpenVault>(std::move(opened).value()));
   call.state.monitor().mark_unlocked(minutes);
+  // Staging that runs ended by force left beside the vault and that start-up
+  // did not remove; only names older than this process, whose own work all
+  // holds the state lock, so none of it is in progress.
+  if (Result<std::filesystem::path> app_data = files::parent_folder(call.state.vault_dir()); app_data.ok()) {
+    files::remove_leftovers(*app_data, files::process_started_at());
+  }
   return json::Value(true);
 }
 

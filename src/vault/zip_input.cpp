@@ -58,6 +58,9 @@ std::variant<ZipInput, ZipInput::OpenFailure> ZipInput::open(const std::filesyst
   auto state = std::make_unique<State>(fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return OpenFailure::file;
+  // libzip takes an empty file for an empty archive; it has no end of
+  // central directory, so it is none.
+  if (info.st_size == 0) return OpenFailure::archive;
   zip_source_t* source = state->source.make_source();
   if (source == nullptr) return OpenFailure::archive;
   zip_error_t error;
