@@ -107,6 +107,23 @@ describe("the editor", () => {
     expect(backend.types().filter((type) => type === "assignees")).toHaveLength(3);
   });
 
+  it.each([
+    ["emptied", ""],
+    ["changed", "Вера Н."],
+  ])("a refusal goes once the name is %s", async (_name, next) => {
+    backend.answer("assigneeChange", () => {
+      throw "Исполнитель с таким именем уже существует";
+    });
+    const page = await showEditor();
+    const input = labelled<HTMLInputElement>(page, "Имя исполнителя");
+    await typeInto(input, "Борис");
+    await click(buttonNamed(page, "Добавить исполнителя"));
+    await flush();
+    expect(text(page.querySelector("[role=alert]"))).toBe("Исполнитель с таким именем уже существует");
+    await typeInto(input, next);
+    expect(page.querySelector("[role=alert]")).toBeNull();
+  });
+
   it("a rename refused for a stale revision shows the text and the refetched name", async () => {
     const page = await showEditor();
     await click(labelled(page, "Переименовать Борис"));

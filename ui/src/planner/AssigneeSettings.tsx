@@ -88,7 +88,11 @@ export function AssigneeSettings({ onCreated, onDirty, onBusy, autoFocus = false
           autoFocus={autoFocus}
           value={name}
           disabled={busy}
-          onChange={(event) => setName(event.target.value)}
+          onChange={(event) => {
+            // A refusal speaks of the name that was sent; a changed name drops it.
+            setError("");
+            setName(event.target.value);
+          }}
         />
         <button type="button" disabled={busy || name.trim() === ""} onClick={submitName}>
           {renaming !== null ? "Сохранить имя" : "Добавить исполнителя"}
@@ -125,6 +129,7 @@ export function AssigneeSettings({ onCreated, onDirty, onBusy, autoFocus = false
               onClick={() => {
                 setRenaming(item);
                 setName(item.name);
+                setError("");
               }}
             >
               Переименовать

@@ -30,6 +30,8 @@ export interface PlannerBoardProps {
   sidebarSlot: HTMLElement | null;
   /** Receives the board's handle while it is shown. */
   handleRef(handle: PlannerHandle | null): void;
+  /** Told whether "Новая задача" can act now (as the rail's button). */
+  onCreatable?(creatable: boolean): void;
 }
 
 const lists: { view: PlannerView; label: string }[] = [
@@ -44,7 +46,7 @@ const headings: Record<PlannerView, string> = { active: "Доска задач",
 export const pageAheadPx = 240;
 
 export function PlannerBoard(props: PlannerBoardProps) {
-  const { onDiary, onSettings, onLock, onExpand, collapsed, onSource, sidebarSlot, handleRef } = props;
+  const { onDiary, onSettings, onLock, onExpand, collapsed, onSource, sidebarSlot, handleRef, onCreatable } = props;
   const [store] = useState(() => new BoardStore());
   const state = useSyncExternalStore(store.subscribe, store.getSnapshot);
   const board = held(state);
@@ -55,6 +57,8 @@ export function PlannerBoard(props: PlannerBoardProps) {
   const { saving, opening, dialog, filters, view, pendingMove } = state;
   const stored = draftStored(state);
   const blocked = saving || opening || stored;
+  const creatable = board !== null && !blocked;
+  useEffect(() => onCreatable?.(creatable), [creatable, onCreatable]);
 
   useEffect(() => {
     store.show();
@@ -190,7 +194,7 @@ export function PlannerBoard(props: PlannerBoardProps) {
               className="icon-button"
               title="Новая задача"
               aria-label="Новая задача"
-              disabled={board === null || saving || opening || stored}
+              disabled={!creatable}
               onClick={() => store.startNewTask()}
             >
               <Plus size={17} aria-hidden="true" />

@@ -11,6 +11,7 @@ import { click, fire, flush, get, render, text, typeInto, type Rendered } from "
 import { TaskDialog, type TaskDialogProps } from "./TaskDialog";
 import { newTaskDraft } from "./taskDraft";
 import { assignee } from "./testPlanner";
+import { useAssignees } from "./useAssignees";
 
 vi.hoisted(() => {
   (window as { __odlInApp?: boolean }).__odlInApp = true;
@@ -194,5 +195,65 @@ describe("what the dialog shows", () => {
     await click(buttonNamed(page, "Сохранить")!);
     await flush();
     expect(backend.requests().at(-1)).toMatchObject({ type: "plannerChange", change: { draft: { assigneeId: created } } });
+  });
+});
+
+describe("opening", () => {
+  it("puts the focus into the title, so that typing names the task", async () => {
+    const page = await open({ initial: newTaskDraft() });
+    expect(document.activeElement).toBe(labelled(page, "Название задачи"));
+  });
+
+  it("leaves the focus on the tabs of a read-only task, whose title cannot take it", async () => {
+    const page = await open({ readOnly: true });
+    expect(document.activeElement).toBe(get(page, "#task-edit-tab"));
+  });
+
+  it("shows a task's assignee as none only once the list has come", async () => {
+    backend.hold("assignees");
+    const page = await open();
+    const select = labelled<HTMLSelectElement>(page, "Исполнитель");
+    expect([...select.options].map((option) => option.textContent)).toEqual([]);
+    backend.next("assignees").resolve([assignee("a2", "Анна")]);
+    await flush();
+    expect([...select.options].map((option) => option.textContent)).toEqual(["Без исполнителя", "Анна"]);
+    expect(select.value).toBe("a2");
+  });
+
+  it("offers the list another view of the page holds at once, and fetches it anew", async () => {
+    const board = await render(() => {
+      useAssignees();
+      return null;
+    }, {});
+    await flush();
+    backend.hold("assignees");
+    const page = await open({ initial: { ...storedDraft, assigneeId: "a1" } });
+    const select = labelled<HTMLSelectElement>(page, "Исполнитель");
+    expect([...select.options].map((option) => option.textContent)).toEqual(["Без исполнителя", "Борис"]);
+    expect(select.value).toBe("a1");
+    expect(backend.waiting("assignees")).toHaveLength(1);
+    await board.unmount();
+  });
+});
+
+describe("its look", () => {
+  it("draws its own buttons as the page's secondary buttons and «Сохранить» as the primary one", async () => {
+    backend.answer("plannerTaskStates", [taskRow({ archived: true })]);
+    backend.answer("taskLinks", [{ taskId: "t1", entryId: "e1", fragmentId: "f1", active: true }]);
+    const page = await open();
+    for (const name of ["Открыть фрагмент в дневнике", "Восстановить задачу", "Отменить"]) {
+      expect(buttonNamed(page, name)!.className).toBe("secondary");
+    }
+    expect(buttonNamed(page, "Сохранить")!.className).toBe("primary");
+  });
+
+  it("gives the history the edit panel's height, so the dialog keeps its size", async () => {
+    const page = await open();
+    const edit = get(page, "#task-edit-panel");
+    edit.getBoundingClientRect = () => ({ height: 431.5 }) as DOMRect;
+    await click(get(page, "#task-history-tab"));
+    expect(get<HTMLElement>(page, "#task-history-panel").style.height).toBe("431.5px");
+    await click(get(page, "#task-edit-tab"));
+    expect(edit.hidden).toBe(false);
   });
 });

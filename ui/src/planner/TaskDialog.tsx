@@ -8,6 +8,7 @@ import { uiTexts } from "../core/texts";
 import { dottedDate } from "../editor/dates";
 import { JournalEditor } from "../editor/JournalEditor";
 import type { PdfSource } from "../editor/pdfSource";
+import { DateField } from "../widgets/DateField";
 import { onBackdrop } from "../widgets/Modal";
 import { AssigneeDialog } from "./AssigneeDialog";
 import { closedDialogText, datesInverted, TaskDraftSession } from "./taskDraftSession";
@@ -73,6 +74,10 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
   const pressedOutside = useRef(false);
   const editTab = useRef<HTMLButtonElement>(null);
   const historyTab = useRef<HTMLButtonElement>(null);
+  const titleInput = useRef<HTMLInputElement>(null);
+  const editPanel = useRef<HTMLDivElement>(null);
+  // The history panel takes the edit panel's height, so the dialog keeps its size.
+  const [panelHeight, setPanelHeight] = useState<number | null>(null);
   const [tab, setTab] = useState<Tab>("edit");
   const [link, setLink] = useState<TaskLink | null>(null);
   const [taskState, setTaskState] = useState<Task | null>(null);
@@ -84,7 +89,11 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
   useLayoutEffect(() => {
     session.reopen();
     const element = dialog.current;
-    if (element !== null && !element.open) element.showModal();
+    if (element !== null && !element.open) {
+      element.showModal();
+      // showModal focuses the first control, the edit tab; the title comes first.
+      titleInput.current?.focus();
+    }
     flushRef?.(() => session.flush());
     return () => {
       session.close();
@@ -165,8 +174,13 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
       session.setError(errorText(failure));
     }
   };
-  const selectTab = (next: Tab) => {
+  const showTab = (next: Tab) => {
+    const edit = editPanel.current;
+    if (next === "history" && edit !== null && !edit.hidden) setPanelHeight(edit.getBoundingClientRect().height || null);
     setTab(next);
+  };
+  const selectTab = (next: Tab) => {
+    showTab(next);
     (next === "edit" ? editTab : historyTab).current?.focus();
   };
   const tabKeys = (from: Tab) => (event: KeyboardEvent) => {
@@ -203,10 +217,10 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
     >
       <header>
         <div className="task-tabs" role="tablist" aria-label="Разделы задачи">
-          <TaskTab name="edit" selected={tab} tabRef={editTab} onSelect={setTab} onKeyDown={tabKeys("edit")}>
+          <TaskTab name="edit" selected={tab} tabRef={editTab} onSelect={showTab} onKeyDown={tabKeys("edit")}>
             {heading}
           </TaskTab>
-          <TaskTab name="history" selected={tab} tabRef={historyTab} onSelect={setTab} onKeyDown={tabKeys("history")}>
+          <TaskTab name="history" selected={tab} tabRef={historyTab} onSelect={showTab} onKeyDown={tabKeys("history")}>
             История
           </TaskTab>
         </div>
@@ -214,11 +228,11 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
           ×
         </button>
       </header>
-      <div className="task-edit-panel" role="tabpanel" id="task-edit-panel" aria-labelledby="task-edit-tab" hidden={tab !== "edit"}>
+      <div ref={editPanel} className="task-edit-panel" role="tabpanel" id="task-edit-panel" aria-labelledby="task-edit-tab" hidden={tab !== "edit"}>
         {readOnlyReason && <p>{readOnlyReason}</p>}
         {link !== null &&
           (link.active ? (
-            <button type="button" onClick={() => void openSource()}>
+            <button type="button" className="secondary" onClick={() => void openSource()}>
               Открыть фрагмент в дневнике
             </button>
           ) : (
@@ -227,7 +241,7 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
         {taskState !== null && (taskState.deleted || taskState.archived) && (
           <p>
             {taskState.deleted ? "Задача в корзине" : "Задача в архиве"}{" "}
-            <button type="button" disabled={busy} onClick={() => void restore()}>
+            <button type="button" className="secondary" disabled={busy} onClick={() => void restore()}>
               Восстановить задачу
             </button>
           </p>
@@ -236,8 +250,8 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
           <label>
             Название
             <input
+              ref={titleInput}
               aria-label="Название задачи"
-              autoFocus
               value={draft.title}
               disabled={fieldsDisabled}
               onChange={(event) => session.edit({ title: event.target.value })}
@@ -252,7 +266,8 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
                 disabled={fieldsDisabled}
                 onChange={(event) => session.edit({ assigneeId: event.target.value || null })}
               >
-                <option value="">Без исполнителя</option>
+                {/* Until the list arrives, a task's assignee is not shown as none. */}
+                {(assignees.loaded || draft.assigneeId === null) && <option value="">Без исполнителя</option>}
                 {shownAssignees.map((item) => (
                   <option key={item.id} value={item.id}>
                     {item.archived ? `${item.name} · В архиве` : item.name}
@@ -268,25 +283,11 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
           </label>
           <label>
             Старт
-            <input
-              type="date"
-              aria-label="Старт"
-              value={draft.startDate ?? ""}
-              disabled={fieldsDisabled}
-              {...dateWarning}
-              onChange={(event) => session.edit({ startDate: event.target.value || null })}
-            />
+            <DateField label="Старт" value={draft.startDate} disabled={fieldsDisabled} {...dateWarning} onChange={(startDate) => session.edit({ startDate })} />
           </label>
           <label>
             Дедлайн
-            <input
-              type="date"
-              aria-label="Дедлайн"
-              value={draft.deadline ?? ""}
-              disabled={fieldsDisabled}
-              {...dateWarning}
-              onChange={(event) => session.edit({ deadline: event.target.value || null })}
-            />
+            <DateField label="Дедлайн" value={draft.deadline} disabled={fieldsDisabled} {...dateWarning} onChange={(deadline) => session.edit({ deadline })} />
           </label>
         </div>
         {inverted && (
@@ -307,24 +308,24 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
           />
         </div>
       </div>
-      <div className="task-history-panel" role="tabpanel" id="task-history-panel" aria-labelledby="task-history-tab" tabIndex={0} hidden={tab !== "history"}>
+      <div className="task-history-panel" role="tabpanel" id="task-history-panel" aria-labelledby="task-history-tab" tabIndex={0} hidden={tab !== "history"} style={panelHeight !== null ? { height: panelHeight } : undefined}>
         {tab === "history" && <TaskHistoryPanel id={initial.id} saved={initial.revision > 0} />}
       </div>
       <footer className="task-dialog-footer">
         <div aria-live="polite">{footerError !== "" ? <span role="alert">{footerError}</span> : status}</div>
         {confirming ? (
-          <div>
+          <div className="task-discard-confirm">
             Удалить изменения?
-            <button type="button" disabled={busy} onClick={() => setConfirming(false)}>
+            <button type="button" className="secondary" disabled={busy} onClick={() => setConfirming(false)}>
               Продолжить
             </button>
-            <button type="button" disabled={busy} onClick={() => void discard()}>
+            <button type="button" className="secondary" disabled={busy} onClick={() => void discard()}>
               Удалить изменения
             </button>
           </div>
         ) : (
           <>
-            <button type="button" disabled={busy} onClick={requestClose}>
+            <button type="button" className="secondary" disabled={busy} onClick={requestClose}>
               {readOnly ? "Закрыть" : "Отменить"}
             </button>
             {!readOnly && (

@@ -14,6 +14,8 @@ export interface SidebarProps {
   planner: boolean;
   listFilter: ListFilter;
   onCollapse: () => void;
+  /** The new-item button cannot act now (the planner holds a draft or is busy). */
+  newDisabled?: boolean;
   onNew: () => void;
   onFilter: (filter: ListFilter) => void;
   onSettings: () => void;
@@ -23,7 +25,7 @@ export interface SidebarProps {
 }
 
 /** The navigation column of the workspace. */
-export function Sidebar({ planner, listFilter, onCollapse, onNew, onFilter, onSettings, onLock, slotRef }: SidebarProps) {
+export function Sidebar({ planner, listFilter, onCollapse, newDisabled = false, onNew, onFilter, onSettings, onLock, slotRef }: SidebarProps) {
   return (
     <aside className="sidebar glass">
       <div className="brand-row">
@@ -33,7 +35,7 @@ export function Sidebar({ planner, listFilter, onCollapse, onNew, onFilter, onSe
         </IconButton>
       </div>
       <p className="sidebar-caption">{uiTexts.tagline}</p>
-      <button type="button" className="new-button" onClick={onNew}>
+      <button type="button" className="new-button" disabled={newDisabled} onClick={onNew}>
         <Plus size={17} aria-hidden="true" />
         <span>{planner ? "Новая задача" : uiTexts.newEntry}</span>
         <kbd>Ctrl N</kbd>

@@ -61,6 +61,40 @@ async function show(state: Partial<TaskLinkState>, entry: Entry | null = entryA,
 describe("the notice of a created task", () => {
   const notice = { fragmentId: "f1", task };
 
+  // A journal footer 46 px high at the bottom of a 800 px window: the count
+  // ends at `countEnd`, the footer's first button starts at 1100.
+  function journalFooter(countEnd: number): HTMLElement {
+    const footer = document.createElement("footer");
+    footer.className = "journal-footer";
+    footer.innerHTML = "<span>Только на этом устройстве</span><span>210 слов</span><button>x</button><button>y</button>";
+    document.body.append(footer);
+    const rect = (left: number, right: number, top = 754, bottom = 800) => () => ({ left, right, top, bottom, width: right - left, height: bottom - top }) as DOMRect;
+    footer.getBoundingClientRect = rect(500, 1280);
+    const [first, count] = footer.querySelectorAll("span");
+    first.getBoundingClientRect = rect(530, 680);
+    count.getBoundingClientRect = rect(690, countEnd);
+    footer.querySelectorAll("button").forEach((button, index) => (button.getBoundingClientRect = rect(1100 + index * 39, 1131 + index * 39)));
+    return footer;
+  }
+
+  it.each([
+    ["between the count and the buttons when it fits there", 720, "in-footer", "750px", "5px"],
+    ["above the footer when the count leaves it too little room", 800, "", "", ""],
+  ])("stands %s", async (_name, countEnd, inFooter, left, bottom) => {
+    Object.defineProperty(window, "innerHeight", { configurable: true, value: 800 });
+    const footer = journalFooter(countEnd);
+    const measured = vi.spyOn(HTMLDivElement.prototype, "getBoundingClientRect").mockReturnValue({ width: 340, height: 36 } as DOMRect);
+    try {
+      const { container } = await show({ links: [linked], notice });
+      const box = get<HTMLElement>(container, "div.task-created-notice");
+      expect(box.classList.contains("in-footer")).toBe(inFooter !== "");
+      expect([box.style.getPropertyValue("--notice-left"), box.style.getPropertyValue("--notice-bottom")]).toEqual([left, bottom]);
+    } finally {
+      measured.mockRestore();
+      footer.remove();
+    }
+  });
+
   it.each([
     ["the list shows the link", {}, entryA, [false, false]],
     ["the list does not show the link yet", { links: [] }, entryA, [false, true]],

@@ -1,6 +1,6 @@
 // What the diary's task-link controller shows over the page: the dialog of the
 // opened linked task and the notice of a task just made from diary text.
-import { useMemo } from "react";
+import { useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import type { Entry } from "../core/records";
 import { uiTexts } from "../core/texts";
 import { openTaskLabel } from "../editor/taskLinkDecorations";
@@ -29,6 +29,47 @@ function LinkedTaskDialog({ controller, opened }: { controller: TaskLinkControll
   );
 }
 
+const noticeGap = 10;
+
+/**
+ * Where the notice stands: in the journal's footer, between the word count
+ * and the footer's buttons, when it fits there; otherwise the stylesheet's
+ * place just above the footer at the right. Either way it covers neither the
+ * text nor the count.
+ */
+function useNoticePlace(shown: boolean) {
+  const notice = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<CSSProperties | undefined>(undefined);
+  useLayoutEffect(() => {
+    const element = notice.current;
+    const footer = document.querySelector<HTMLElement>(".journal-footer");
+    if (!shown || element === null || footer === null) return;
+    const measure = () => {
+      const box = footer.getBoundingClientRect();
+      const texts = [...footer.querySelectorAll(":scope > span")].map((span) => span.getBoundingClientRect().right);
+      const buttons = [...footer.querySelectorAll(":scope > button")].map((button) => button.getBoundingClientRect().left);
+      const from = Math.max(box.left, ...texts) + noticeGap;
+      const to = Math.min(box.right, ...buttons) - noticeGap;
+      const { width, height } = element.getBoundingClientRect();
+      setPlace(
+        box.height > 0 && to - from >= width
+          ? ({ "--notice-left": `${to - width}px`, "--notice-bottom": `${window.innerHeight - box.bottom + (box.height - height) / 2}px` } as CSSProperties)
+          : undefined,
+      );
+    };
+    measure();
+    const observer = typeof ResizeObserver === "function" ? new ResizeObserver(measure) : null;
+    observer?.observe(footer);
+    observer?.observe(element);
+    window.addEventListener("resize", measure);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", measure);
+    };
+  }, [shown]);
+  return { notice, place };
+}
+
 export interface TaskLinkUiProps {
   controller: TaskLinkController;
   state: TaskLinkState;
@@ -37,10 +78,11 @@ export interface TaskLinkUiProps {
 }
 
 export function TaskLinkUi({ controller, state, active, entry }: TaskLinkUiProps) {
+  const { opened, notice, busy, links } = state;
+  const placed = useNoticePlace(active && notice !== null);
   if (!active) {
     return null;
   }
-  const { opened, notice, busy, links } = state;
   const undoable =
     notice !== null &&
     entry !== null &&
@@ -50,7 +92,7 @@ export function TaskLinkUi({ controller, state, active, entry }: TaskLinkUiProps
     <>
       {opened !== null && <LinkedTaskDialog controller={controller} opened={opened} />}
       {notice !== null && (
-        <div className="notice task-created-notice" role="status">
+        <div ref={placed.notice} className={placed.place ? "notice task-created-notice in-footer" : "notice task-created-notice"} style={placed.place} role="status">
           <span>Задача создана</span>
           <button type="button" disabled={busy} onClick={() => controller.open(notice.fragmentId)}>
             {openTaskLabel}

@@ -27,6 +27,8 @@ export function Workspace({ store, shell, diary, links }: WorkspaceProps) {
     [store],
   );
   const planner = shell.workspaceView === "planner";
+  // The sidebar's "Новая задача" acts only when the board's own would.
+  const [creatable, setCreatable] = useState(false);
   const docked = !planner && shell.uiSettings.keyboardVisible === true;
   const classes = ["workspace"];
   if (!shell.navOpen) classes.push("nav-collapsed");
@@ -41,6 +43,7 @@ export function Workspace({ store, shell, diary, links }: WorkspaceProps) {
         planner={planner}
         listFilter={diary.listFilter}
         onCollapse={() => store.setNavOpen(false)}
+        newDisabled={planner && !creatable}
         onNew={() => store.createItem()}
         onFilter={(filter) => store.diary.chooseFilter(filter)}
         onSettings={() => store.openModal("settings")}
@@ -57,6 +60,7 @@ export function Workspace({ store, shell, diary, links }: WorkspaceProps) {
           onSource={(link) => void store.diary.jumpToFragment(link)}
           sidebarSlot={sidebarSlot}
           handleRef={plannerHandle}
+          onCreatable={setCreatable}
         />
       ) : (
         <DiaryView store={store} shell={shell} diary={diary} links={links} />

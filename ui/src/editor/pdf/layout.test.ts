@@ -87,4 +87,17 @@ describe("layoutPdfArticle", () => {
     expect(element.querySelector('[data-box="short"]')!.className).toBe("pdf-keep");
     expect(element.querySelector('[data-box="long"]')!.className).toBe("");
   });
+
+  it.each([
+    ["one empty paragraph after a picture", '<figure data-side="block"><img></figure><p><br></p>', ["FIGURE"]],
+    ["several blank blocks", "<p>text</p><p><br></p><h2></h2><p><br><br></p>", ["P"]],
+    ["a blank paragraph between blocks stays", "<p>a</p><p><br></p><p>b</p>", ["P", "P", "P"]],
+    ["a last paragraph with text stays", "<table></table><p>end</p>", ["TABLE", "P"]],
+    ["a last paragraph of spaces stays", "<p>a</p><p> </p>", ["P", "P"]],
+    ["an empty document keeps nothing", "<p><br></p>", []],
+  ])("leaves out the blank blocks at the end: %s", (_name, markup, kept) => {
+    const { element, measure } = article(markup, {});
+    layoutPdfArticle(element, measure);
+    expect(Array.from(element.querySelector(".pdf-body")!.children).map((child) => child.tagName)).toEqual(kept);
+  });
 });

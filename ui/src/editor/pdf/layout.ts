@@ -126,11 +126,34 @@ function keepHeadingsWithNext(body: Element, measure: Measure): void {
   }
 }
 
+const textBlocks = new Set(["P", ...headings]);
+
+/** A paragraph or heading that prints nothing: no text, at most line breaks. */
+function isBlank(element: Element): boolean {
+  return (
+    textBlocks.has(element.tagName) &&
+    (element.textContent ?? "") === "" &&
+    Array.from(element.children).every((child) => child.tagName === "BR")
+  );
+}
+
+/**
+ * Leaves out the blank blocks at the end of the document (the editor always
+ * ends in an empty paragraph after a picture or a table): they print nothing,
+ * and one that no longer fits the last page would start a blank one.
+ */
+function dropTrailingBlanks(body: Element): void {
+  for (let last = body.lastElementChild; last !== null && isBlank(last); last = body.lastElementChild) {
+    last.remove();
+  }
+}
+
 /** Rearranges and marks the article in place. */
 export function layoutPdfArticle(article: HTMLElement, measure: Measure = pageMeasure): void {
   sizeFigures(article, measure);
   const body = article.querySelector(".pdf-body");
   if (body !== null) {
+    dropTrailingBlanks(body);
     groupFloats(body, measure);
     keepHeadingsWithNext(body, measure);
   }
