@@ -57,7 +57,7 @@ Result<bool> task_exists(db::Connection& connection, std::string_view id) {
 
 Result<Task> load_task_row(db::Connection& connection, std::string_view id) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(connection.prepare(task_select("t.id=?", "")), kTaskStoreText));
+                       relabel(connection.cached(task_select("t.id=?", "")), kTaskStoreText));
   if (statement.parameter_count() != 1) return fail(kTaskStoreText);
   ODL_TRY(relabel(statement.bind_text(1, id), kTaskStoreText));
   ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskStoreText));
