@@ -224,7 +224,7 @@ class PlannerBoard {
         return;
       }
     }
-    planner::PlannerState before{stages_, {}, std::nullopt, state->revision};
+    planner::PlannerState before{stages_, {}, state->revision};
     planner::PlannerState after = before;
     const json::Value document = *json::parse(
         R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":"Обычная работа"}]}]})");
