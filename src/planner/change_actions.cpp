@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/text.h"
-#include "core/utc_time.h"
 #include "db/open_vault.h"
 #include "db/schema_steps.h"
 #include "files/id.h"
@@ -58,16 +57,11 @@ Status apply_save(db::OpenVault& vault, PlannerState& after, Draft draft) {
   }
 
   if (draft.revision != 0) return fail(kTaskNotFoundText);
-  Task task;
-  task.id = std::move(draft.id);
-  task.title = std::move(title);
-  task.document = std::move(draft.document);
+  ODL_ASSIGN_OR_RETURN(Task task,
+                       new_inbox_task(vault.connection, std::move(draft.id), std::move(title), std::move(draft.document)));
   task.start_date = std::move(draft.start_date);
   task.deadline = std::move(draft.deadline);
   task.assignee_id = std::move(draft.assignee_id);
-  ODL_ASSIGN_OR_RETURN(task.position, next_unstaged_position(vault.connection));
-  task.revision = 1;
-  task.updated_at = utc_now_text();
   after.tasks.push_back(std::move(task));
   return ok_status();
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "core/utc_time.h"
 #include "db/open_vault.h"
 #include "db/rows.h"
 #include "db/schema_steps.h"
@@ -30,8 +29,6 @@ constexpr std::string_view kSelectionChangedText = "Выделение изме�
 constexpr std::string_view kLinkChangedText = "Связь уже изменилась";
 constexpr std::string_view kTaskChangedUndoText = "Задача уже изменилась. Отмена недоступна.";
 constexpr std::string_view kFragmentChangedText = "Фрагмент изменился. Отмена недоступна.";
-
-constexpr std::string_view kRaiseBoardRevision = "UPDATE planner_meta SET revision=revision+1 WHERE id=1";
 
 // The empty description of a task made from a fragment.
 json::Value empty_document() {
@@ -90,9 +87,9 @@ Status write_links(db::Connection& connection, std::string_view sql, std::initia
   return ok_status();
 }
 
-Status raise_board_revision(db::Connection& connection) {
-  ODL_TRY(relabel(execute_planner_statement(connection, kRaiseBoardRevision), kTaskLinkStorageText));
-  return ok_status();
+// The board revision, raised for a task made or cancelled from the diary.
+Status raise_linked_board_revision(db::Connection& connection) {
+  return relabel(raise_board_revision(connection), kTaskLinkStorageText);
 }
 
 }  // namespace
@@ -143,18 +140,12 @@ Result<LinkedTask> create_linked_task(db::OpenVault& vault, protocol::SaveEntry 
   ODL_ASSIGN_OR_RETURN(std::string title, task_links::fragment_task_title(entry.document, fragment));
   ODL_ASSIGN_OR_RETURN(const PlannerState before, read_planner_revision(connection, {}));
 
-  Task task;
-  task.id = files::new_uuid();
-  task.title = std::move(title);
-  task.document = empty_document();
-  ODL_ASSIGN_OR_RETURN(task.position, next_unstaged_position(connection));
-  task.revision = 1;
-  task.updated_at = utc_now_text();
+  ODL_ASSIGN_OR_RETURN(Task task, new_inbox_task(connection, files::new_uuid(), std::move(title), empty_document()));
   ODL_TRY(write_task_row(connection, task));
   // The link starts active and not cancelled.
   ODL_TRY(write_links(connection, "INSERT INTO task_links VALUES(?,?,?,?,1,0)",
                       {fragment, entry.id, task.id, operation}));
-  ODL_TRY(raise_board_revision(connection));
+  ODL_TRY(raise_linked_board_revision(connection));
   ODL_ASSIGN_OR_RETURN(const PlannerState after, read_planner_revision(connection, {task}));
   ODL_TRY(diff_task_events(connection, new_operation(), before, after, kDiaryReason));
 
@@ -194,7 +185,7 @@ Result<journal::Entry> undo_linked_task(db::OpenVault& vault, protocol::SaveEntr
   // revision check refuses a stale entry.
   ODL_ASSIGN_OR_RETURN(journal::Entry saved, journal::upsert_entry(vault, std::move(entry)));
   ODL_TRY(write_links(connection, "UPDATE task_links SET cancelled=1 WHERE fragment_id=?", {fragment}));
-  ODL_TRY(raise_board_revision(connection));
+  ODL_TRY(raise_linked_board_revision(connection));
   ODL_TRY(relabel(transaction.commit(), kTaskLinkStorageText));
   return saved;
 }

@@ -41,6 +41,22 @@ Result<std::int64_t> next_unstaged_position(db::Connection& connection) {
                      kPlannerStorageText);
 }
 
+Result<Task> new_inbox_task(db::Connection& connection, std::string id, std::string title, json::Value document) {
+  Task task;
+  task.id = std::move(id);
+  task.title = std::move(title);
+  task.document = std::move(document);
+  ODL_ASSIGN_OR_RETURN(task.position, next_unstaged_position(connection));
+  task.revision = 1;
+  task.updated_at = utc_now_text();
+  return task;
+}
+
+Status raise_board_revision(db::Connection& connection) {
+  ODL_TRY(execute_planner_statement(connection, "UPDATE planner_meta SET revision=revision+1 WHERE id=1"));
+  return ok_status();
+}
+
 const Task* find_task(const std::vector<Task>& tasks, std::string_view id) {
   const auto found = std::find_if(tasks.begin(), tasks.end(), [&](const Task& t) { return t.id == id; });
   return found == tasks.end() ? nullptr : &*found;

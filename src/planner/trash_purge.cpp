@@ -119,8 +119,7 @@ Result<std::int64_t> purge_planner_trash(db::OpenVault& vault, std::int64_t now)
                        read_due_tasks(connection, now - kTrashRetentionSeconds));
   for (const std::string& task_id : due) ODL_TRY(purge_task(vault, task_id));
   if (!due.empty()) {
-    ODL_TRY(relabel(execute_planner_statement(connection, "UPDATE planner_meta SET revision=revision+1 WHERE id=1"),
-                        kTrashStorageText));
+    ODL_TRY(relabel(raise_board_revision(connection), kTrashStorageText));
   }
   ODL_TRY(relabel(transaction.commit(), kTrashStorageText));
   return static_cast<std::int64_t>(due.size());
