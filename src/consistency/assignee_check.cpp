@@ -6,7 +6,7 @@
 #include "consistency/check_support.h"
 #include "consistency/checks.h"
 #include "core/rfc3339.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/assignee_list.h"
 #include "planner/assignees.h"

@@ -1,7 +1,7 @@
 #include "consistency/history_events.h"
 
 #include "consistency/check_support.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 
 namespace odl::consistency {
 namespace {

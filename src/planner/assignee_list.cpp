@@ -8,7 +8,7 @@
 
 #include "core/utc_time.h"
 #include "db/rows.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "db/open_vault.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 #include "db/rows.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 
 namespace odl::planner {

@@ -6,7 +6,7 @@
 
 #include "core/text.h"
 #include "db/open_vault.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/assignees.h"
 #include "planner/draft_validation.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "db/open_vault.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "planner/change_actions.h"
 #include "planner/draft_storage.h"
 #include "planner/draft_validation.h"

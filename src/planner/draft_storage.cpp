@@ -1,7 +1,7 @@
 #include "planner/draft_storage.h"
 
 #include "db/open_vault.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "json/json.h"
 #include "planner/draft_validation.h"
 

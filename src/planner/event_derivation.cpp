@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "planner/assignees.h"
 #include "planner/planner_state.h"
 

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "core/calendar_date.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "json/json.h"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "json/json.h"
 #include "planner/history_test_support.h"
 #include "planner/test_support.h"

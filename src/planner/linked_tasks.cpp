@@ -8,7 +8,7 @@
 
 #include "db/open_vault.h"
 #include "db/rows.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/event_derivation.h"
 #include "planner/history_events.h"

@@ -5,7 +5,7 @@
 
 #include "core/errors.h"
 #include "core/utc_time.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "planner/stored.h"
 
 namespace odl::planner {

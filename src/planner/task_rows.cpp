@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "db/rows.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "json/json.h"
 
 namespace odl::planner {

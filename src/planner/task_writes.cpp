@@ -1,7 +1,7 @@
 #include "planner/task_writes.h"
 
 #include "core/text.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "journal/document.h"
 #include "json/json.h"
 #include "planner/draft_validation.h"

@@ -6,7 +6,7 @@
 
 #include "core/utc_time.h"
 #include "db/open_vault.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "journal/document.h"
 #include "journal/entries.h"
 #include "json/json.h"
