@@ -6,6 +6,7 @@
 
 #include "core/text.h"
 #include "db/open_vault.h"
+#include "db/rows.h"
 #include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/assignees.h"
@@ -150,14 +151,9 @@ Status apply_stages(PlannerState& after, change::Stages stages) {
 
 Status write_stage_list(db::Connection& connection, const std::vector<Stage>& stages) {
   ODL_TRY(relabel(execute_planner_statement(connection, "DELETE FROM planner_stages"), kPlannerStorageText));
-  ODL_ASSIGN_OR_RETURN(db::Statement insert, relabel(connection.prepare("INSERT INTO planner_stages VALUES(?,?,?)"),
-                                                         kPlannerStorageText));
   for (std::size_t i = 0; i < stages.size(); ++i) {
-    ODL_TRY(relabel(insert.bind_text(1, stages[i].id), kPlannerStorageText));
-    ODL_TRY(relabel(insert.bind_int64(2, static_cast<std::int64_t>(i)), kPlannerStorageText));
-    ODL_TRY(relabel(insert.bind_text(3, serialize_stage(stages[i])), kPlannerStorageText));
-    ODL_TRY(relabel(insert.execute(), kPlannerStorageText));
-    insert.reset();
+    ODL_TRY(db::run(connection, kPlannerStorageText, "INSERT INTO planner_stages VALUES(?,?,?)", stages[i].id, i,
+                    serialize_stage(stages[i])));
   }
   return ok_status();
 }

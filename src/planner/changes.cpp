@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/open_vault.h"
+#include "db/rows.h"
 #include "db/storage_texts.h"
 #include "planner/change_actions.h"
 #include "planner/draft_storage.h"
@@ -81,12 +82,8 @@ Status write_changed_tasks(db::Connection& connection, const PlannerState& befor
 
 // A save clears the stored draft when it belongs to the saved task.
 Status clear_saved_draft(db::Connection& connection, const std::string& task_id) {
-  ODL_ASSIGN_OR_RETURN(db::Statement update,
-                       relabel(connection.prepare("UPDATE planner_meta SET draft=NULL WHERE id=1 AND "
-                                                      "json_extract(draft,'$.id')=?"),
-                                   kPlannerStorageText));
-  ODL_TRY(relabel(update.bind_text(1, task_id), kPlannerStorageText));
-  ODL_TRY(relabel(update.execute(), kPlannerStorageText));
+  ODL_TRY(db::run(connection, kPlannerStorageText,
+                  "UPDATE planner_meta SET draft=NULL WHERE id=1 AND json_extract(draft,'$.id')=?", task_id));
   return ok_status();
 }
 

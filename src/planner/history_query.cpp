@@ -1,10 +1,12 @@
 #include "planner/history_query.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <variant>
 
 #include "core/calendar_date.h"
+#include "db/rows.h"
 #include "db/storage_texts.h"
 #include "files/id.h"
 #include "json/json.h"
@@ -149,21 +151,21 @@ Result<HistoryPage> query_task_history(db::Connection& connection, const History
   if (query.cursor) {
     parameters.through = query.cursor->through_id;
   } else {
-    ODL_ASSIGN_OR_RETURN(
-        db::Statement highest,
-        relabel(connection.cached("SELECT coalesce(max(id),0) FROM planner_task_events"), kHistoryStorageText));
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(highest.step(), kHistoryStorageText));
-    if (!row) return fail(kHistoryStorageText);
-    ODL_ASSIGN_OR_RETURN(parameters.through, relabel(highest.column_int64(0), kHistoryStorageText));
+    ODL_ASSIGN_OR_RETURN(db::Statement highest, db::bound(connection, kHistoryStorageText,
+                                                          "SELECT coalesce(max(id),0) FROM planner_task_events"));
+    ODL_ASSIGN_OR_RETURN(std::tie(parameters.through), db::single_row<std::int64_t>(highest, kHistoryStorageText));
   }
 
   ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(page_statement(query)), kHistoryStorageText));
   ODL_TRY(relabel(bind_page(statement, query, parameters), kHistoryStorageText));
   HistoryPage page;
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kHistoryStorageText));
+    ODL_ASSIGN_OR_RETURN(std::optional<StoredEvent> row,
+                         db::read_next_row(statement, kHistoryStorageText, [](const db::Statement& rows) {
+                           return read_history_row(rows, AssigneeColumns::skip);
+                         }));
     if (!row) break;
-    ODL_ASSIGN_OR_RETURN(StoredEvent stored, relabel(read_history_row(statement, AssigneeColumns::skip), kHistoryStorageText));
+    StoredEvent& stored = *row;
     if (page.events.size() == kHistoryPageSize) {
       // This row only shows that more follow; it is not parsed.
       const TaskEvent& last = page.events.back();

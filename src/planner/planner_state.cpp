@@ -1,10 +1,12 @@
 #include "planner/planner_state.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "core/errors.h"
 #include "core/utc_time.h"
+#include "db/rows.h"
 #include "db/storage_texts.h"
 #include "planner/stored.h"
 
@@ -123,25 +125,18 @@ bool removed_stage_differs(const Stage* first_removed, const std::optional<std::
 Result<std::vector<Neighbour>> query_neighbours(db::Connection& connection,
                                                 const std::optional<std::string>& stage_id,
                                                 std::string_view moved_id) {
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement statement,
-      relabel(connection.prepare("SELECT id,position FROM planner_tasks WHERE stage_id IS ? "
-                                     "AND deleted=0 AND archived=0 AND id<>? ORDER BY position,id"),
-                  kPlannerStorageText));
-  if (statement.parameter_count() != 2) return fail(kPlannerStorageText);
-  ODL_TRY(relabel(statement.bind_optional_text(1, stage_id), kPlannerStorageText));
-  ODL_TRY(relabel(statement.bind_text(2, moved_id), kPlannerStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       db::bound(connection, kPlannerStorageText,
+                                 "SELECT id,position FROM planner_tasks WHERE stage_id IS ? "
+                                 "AND deleted=0 AND archived=0 AND id<>? ORDER BY position,id",
+                                 stage_id, moved_id));
   std::vector<Neighbour> neighbours;
   neighbours.reserve(4);
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
-    if (!row) break;
-    Neighbour neighbour;
-    ODL_ASSIGN_OR_RETURN(neighbour.id, relabel(statement.column_text(0), kPlannerStorageText));
-    ODL_ASSIGN_OR_RETURN(neighbour.position, relabel(statement.column_int64(1), kPlannerStorageText));
-    neighbours.push_back(std::move(neighbour));
+    ODL_ASSIGN_OR_RETURN(auto row, (db::next_row<std::string, std::int64_t>(statement, kPlannerStorageText)));
+    if (!row) return neighbours;
+    neighbours.push_back({std::move(std::get<0>(*row)), std::get<1>(*row)});
   }
-  return neighbours;
 }
 
 std::optional<std::size_t> neighbour_index(const std::vector<Neighbour>& neighbours, std::string_view id) {
