@@ -50,10 +50,9 @@ struct OperationRow {
 
 Result<std::optional<OperationRow>> find_operation(db::Connection& connection, std::string_view operation) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(connection.prepare("SELECT entry_id,fragment_id,task_id,cancelled FROM task_links "
-                                                  "WHERE operation_id=?"),
-                               kTaskLinkStorageText));
-  ODL_TRY(relabel(statement.bind_text(1, operation), kTaskLinkStorageText));
+                       db::bound(connection, kTaskLinkStorageText,
+                                 "SELECT entry_id,fragment_id,task_id,cancelled FROM task_links WHERE operation_id=?",
+                                 operation));
   return db::read_next_row(statement, kTaskLinkStorageText, [](const db::Statement& row) -> Result<OperationRow> {
     OperationRow done;
     ODL_ASSIGN_OR_RETURN(done.entry_id, row.column_text(0));
@@ -78,14 +77,6 @@ Status check_added_fragment(const journal::Entry& stored, const protocol::SaveEn
   return ok_status();
 }
 
-// Runs one statement of task_links with its text parameters, in order.
-Status write_links(db::Connection& connection, std::string_view sql, std::initializer_list<std::string_view> texts) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.prepare(sql), kTaskLinkStorageText));
-  int index = 1;
-  for (const std::string_view text : texts) ODL_TRY(relabel(statement.bind_text(index++, text), kTaskLinkStorageText));
-  ODL_TRY(relabel(statement.execute(), kTaskLinkStorageText));
-  return ok_status();
-}
 
 // The board revision, raised for a task made or cancelled from the diary.
 Status raise_linked_board_revision(db::Connection& connection) {
@@ -143,8 +134,8 @@ Result<LinkedTask> create_linked_task(db::OpenVault& vault, protocol::SaveEntry 
   ODL_ASSIGN_OR_RETURN(Task task, new_inbox_task(connection, files::new_uuid(), std::move(title), empty_document()));
   ODL_TRY(write_task_row(connection, task));
   // The link starts active and not cancelled.
-  ODL_TRY(write_links(connection, "INSERT INTO task_links VALUES(?,?,?,?,1,0)",
-                      {fragment, entry.id, task.id, operation}));
+  ODL_TRY(db::run(connection, kTaskLinkStorageText, "INSERT INTO task_links VALUES(?,?,?,?,1,0)", fragment, entry.id,
+                  task.id, operation));
   ODL_TRY(raise_linked_board_revision(connection));
   ODL_ASSIGN_OR_RETURN(const PlannerState after, read_planner_revision(connection, {task}));
   ODL_TRY(diff_task_events(connection, new_operation(), before, after, kDiaryReason));
@@ -184,7 +175,7 @@ Result<journal::Entry> undo_linked_task(db::OpenVault& vault, protocol::SaveEntr
   // The save finds the fragment gone and leaves the link inactive; its own
   // revision check refuses a stale entry.
   ODL_ASSIGN_OR_RETURN(journal::Entry saved, journal::upsert_entry(vault, std::move(entry)));
-  ODL_TRY(write_links(connection, "UPDATE task_links SET cancelled=1 WHERE fragment_id=?", {fragment}));
+  ODL_TRY(db::run(connection, kTaskLinkStorageText, "UPDATE task_links SET cancelled=1 WHERE fragment_id=?", fragment));
   ODL_TRY(raise_linked_board_revision(connection));
   ODL_TRY(relabel(transaction.commit(), kTaskLinkStorageText));
   return saved;
