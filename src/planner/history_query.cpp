@@ -48,11 +48,13 @@ struct PageParameters {
   std::optional<std::string> person;
 };
 
-// The page statement for the filters `query` sets: only their clauses, so
-// that one task's page walks history_task_time in its order, and a page
-// with no filter but the dates picks its 201 rows from an index that holds
-// the time before reading them. Every form answers the rows, in the order,
-// that one statement testing each filter against its parameter would.
+// The page statement for the filters `query` sets, with only their
+// clauses: one task's page walks history_task_time in its order; a page
+// filtered at most by dates and the cursor picks its 201 ids from
+// history_day_time (the smallest index that holds the time) and reads only
+// those rows; any other page reads the table. Every form answers the rows,
+// in the order, that one statement testing each filter against its
+// parameter would.
 std::string page_statement(const HistoryQuery& query) {
   std::string where = " WHERE id<=:through";
   if (query.task_id) where += " AND task_id=:task";
@@ -62,25 +64,19 @@ std::string page_statement(const HistoryQuery& query) {
   if (!query.kinds.empty()) where += " AND kind IN(SELECT value FROM json_each(:kinds))";
   if (std::holds_alternative<filter::None>(query.assignee)) where += kNoneAssigneeClause;
   if (std::holds_alternative<filter::Person>(query.assignee)) where += kPersonClause;
+  where += kPageOrder;
 
   std::string sql(kPageColumns);
   if (query.task_id) {
     sql += " INDEXED BY history_task_time";
     sql += where;
   } else if (query.kinds.empty() && std::holds_alternative<filter::All>(query.assignee)) {
-    // Every column the filters and the order read is in history_day_time,
-    // the smallest index that holds the time: the rows are chosen there,
-    // then read by id.
     sql += " WHERE id IN(SELECT id FROM planner_task_events INDEXED BY history_day_time";
     sql += where;
-    sql += kPageOrder;
-    sql += ")";
-    sql += " ORDER BY epoch_ms,id";
-    return sql;
+    sql += ") ORDER BY epoch_ms,id";
   } else {
     sql += where;
   }
-  sql += kPageOrder;
   return sql;
 }
 
