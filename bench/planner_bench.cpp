@@ -220,9 +220,8 @@ class PlannerBoard {
     if (!state.ok() || state->stages.size() != 3 || !db.exec("BEGIN").ok()) return;
     stages_ = state->stages;
     for (const std::string& id : kAssignees) {
-      if (!db.exec("INSERT INTO planner_assignees VALUES('" + id + "','" + id + "','" + id + "',0,1,'t','t')").ok()) {
-        return;
-      }
+      const std::string values = "'" + id + "','" + id + "','" + id + "',0,1,'t','t'";
+      if (!db.exec("INSERT INTO planner_assignees VALUES(" + values + ")").ok()) return;
     }
     planner::PlannerState before{stages_, {}, state->revision};
     planner::PlannerState after = before;

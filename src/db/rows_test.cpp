@@ -31,7 +31,8 @@ TEST_F(Rows, ValuesAreBoundByTypeAndReadBack) {
   const std::optional<std::string> none;
   const std::string text = "ёж";
   Result<std::int64_t> changed =
-      run(db, kText, "INSERT INTO t VALUES(?,?,?,?)", std::int64_t{-7}, text, none, std::span<const std::uint8_t>(bytes));
+      run(db, kText, "INSERT INTO t VALUES(?,?,?,?)", std::int64_t{-7}, text, none,
+          std::span<const std::uint8_t>(bytes));
   ASSERT_TRUE(changed.ok()) << changed.error();
   EXPECT_EQ(*changed, 1);
   ASSERT_TRUE(run(db, kText, "INSERT INTO t VALUES(?,?,?,NULL)", true, std::string_view("a"),
