@@ -6,7 +6,8 @@
 #include "consistency/check_support.h"
 #include "consistency/checks.h"
 #include "core/rfc3339.h"
-#include "db/schema_steps.h"
+#include "db/rows.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/assignee_list.h"
 #include "planner/assignees.h"
@@ -41,13 +42,9 @@ constexpr std::string_view kEvents =
 Status check_assignee(db::Connection& connection, const planner::Assignee& assignee) {
   ODL_TRY(files::validate_id(assignee.id));
   ODL_ASSIGN_OR_RETURN(const planner::AssigneeName normal, planner::normalize_assignee_name(assignee.name));
-  ODL_ASSIGN_OR_RETURN(db::Statement key,
-                       relabel(connection.cached("SELECT name_key FROM planner_assignees WHERE id=?"),
-                                   kAssigneeStorageText));
-  ODL_TRY(relabel(key.bind_text(1, assignee.id), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(key.step(), kAssigneeStorageText));
-  if (!row) return failure(kAssigneeStorageText);
-  ODL_ASSIGN_OR_RETURN(const std::string name_key, relabel(key.column_text(0), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement key, db::bound(connection, kAssigneeStorageText,
+                                                     "SELECT name_key FROM planner_assignees WHERE id=?", assignee.id));
+  ODL_ASSIGN_OR_RETURN(const auto [name_key], db::single_row<std::string>(key, kAssigneeStorageText));
   if (normal.name != assignee.name || normal.name_key != name_key || assignee.revision < 1) {
     return failure(kAssigneeDataText);
   }

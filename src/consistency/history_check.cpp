@@ -11,7 +11,7 @@
 #include "core/calendar_date.h"
 #include "core/rfc3339.h"
 #include "core/text.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/draft_validation.h"
 

@@ -1,7 +1,8 @@
 #include "consistency/history_events.h"
 
 #include "consistency/check_support.h"
-#include "db/schema_steps.h"
+#include "db/rows.h"
+#include "db/storage_texts.h"
 
 namespace odl::consistency {
 namespace {
@@ -30,12 +31,13 @@ Result<std::vector<std::int64_t>> read_history_order(db::Connection& connection)
 }
 
 Result<HistoryEvent> read_history_event(db::Connection& connection, std::int64_t id) {
-  ODL_ASSIGN_OR_RETURN(db::Statement row, relabel(connection.cached(kEvent), kHistoryStorageText));
-  ODL_TRY(relabel(row.bind_int64(1, id), kHistoryStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool found, relabel(row.step(), kHistoryStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement row, db::bound(connection, kHistoryStorageText, kEvent, id));
+  ODL_ASSIGN_OR_RETURN(std::optional<planner::StoredEvent> found,
+                       db::read_next_row(row, kHistoryStorageText, [](const db::Statement& columns) {
+                         return planner::read_history_row(columns, planner::AssigneeColumns::read);
+                       }));
   if (!found) return failure(kHistoryStorageText);
-  ODL_ASSIGN_OR_RETURN(planner::StoredEvent raw,
-                       relabel(planner::read_history_row(row, planner::AssigneeColumns::read), kHistoryStorageText));
+  planner::StoredEvent& raw = *found;
   Result<json::Value> payload = parse_stored_json(raw.payload);
   if (!payload.ok()) return failure(kDamagedHistoryText);
   raw.event.payload = std::move(payload).value();

@@ -5,7 +5,7 @@
 #include "consistency/check_support.h"
 #include "consistency/checks.h"
 #include "core/text.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/draft_validation.h"
 #include "planner/planner_state.h"

@@ -4,7 +4,7 @@
 #include "consistency/check_support.h"
 #include "consistency/checks.h"
 #include "core/rfc3339.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "journal/document.h"
 #include "planner/task_writes.h"
 

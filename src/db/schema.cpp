@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "db/rows.h"
 #include "db/schema_steps.h"
 #include "files/id.h"
 #include "json/json.h"
@@ -227,16 +228,11 @@ std::string stage_payload(const std::string& id, std::string_view title, bool co
 }
 
 Status insert_default_stages(Connection& connection) {
-  ODL_ASSIGN_OR_RETURN(Statement insert,
-                       connection.prepare("INSERT INTO planner_stages VALUES(?,?,?)"));
   const std::size_t count = std::size(kDefaultStageTitles);
   for (std::size_t position = 0; position < count; ++position) {
     const std::string id = files::new_uuid();
-    ODL_TRY(insert.bind_text(1, id));
-    ODL_TRY(insert.bind_int64(2, static_cast<std::int64_t>(position)));
-    ODL_TRY(insert.bind_text(3, stage_payload(id, kDefaultStageTitles[position], position + 1 == count)));
-    ODL_TRY(insert.execute());
-    insert.reset();
+    ODL_TRY(run(connection, storage_error().text, "INSERT INTO planner_stages VALUES(?,?,?)", id, position,
+                stage_payload(id, kDefaultStageTitles[position], position + 1 == count)));
   }
   return ok_status();
 }

@@ -8,16 +8,9 @@
 #include "core/result.h"
 #include "db/connection.h"
 #include "db/schema.h"
+#include "db/storage_texts.h"  // the failure texts of the steps
 
 namespace odl::db {
-
-// The failure texts of the steps.
-inline constexpr std::string_view kPlannerStorageText = "Не удалось сохранить Планер";
-inline constexpr std::string_view kTaskLinkStorageText = "Не удалось сохранить связь с задачей";
-inline constexpr std::string_view kAssigneeStorageText = "Не удалось сохранить исполнителей";
-inline constexpr std::string_view kHistoryStorageText = "Не удалось сохранить историю задачи";
-inline constexpr std::string_view kTrashStorageText = "Не удалось обработать корзину Планера";
-inline constexpr std::string_view kTaskStoreText = "Ошибка хранилища задач";
 
 // The default stages of a new planner, in position order; only the last is
 // completed.

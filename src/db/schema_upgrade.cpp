@@ -2,8 +2,10 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "core/rfc3339.h"
+#include "db/rows.h"
 #include "db/schema_steps.h"
 #include "json/json.h"
 #include "json/value.h"
@@ -29,22 +31,22 @@ bool names_assignment(std::string_view kind) {
   return kind == "assigned" || kind == "reassigned" || kind == "unassigned";
 }
 
-Status backfill_event(Statement& update, const Statement& event) {
-  ODL_ASSIGN_OR_RETURN(const std::int64_t id, relabel(event.column_int64(0), kHistoryStorageText));
-  ODL_ASSIGN_OR_RETURN(const std::string occurred_at, relabel(event.column_text(1), kHistoryStorageText));
-  ODL_ASSIGN_OR_RETURN(const std::string payload_text, relabel(event.column_text(2), kHistoryStorageText));
-  ODL_ASSIGN_OR_RETURN(const std::string kind, relabel(event.column_text(3), kHistoryStorageText));
+constexpr std::string_view kBackfillEvent =
+    "UPDATE planner_task_events SET epoch_ms=?,assignee_id=?,previous_assignee_id=? WHERE id=?";
+
+// An event as the backfill reads it: id, occurred_at, payload, kind.
+using EventRow = std::tuple<std::int64_t, std::string, std::string, std::string>;
+
+// The event given its time and assignees.
+Status backfill_event(Connection& connection, const EventRow& event) {
+  const auto& [id, occurred_at, payload_text, kind] = event;
   const std::optional<Rfc3339Time> time = parse_rfc3339(occurred_at);
   if (!time) return fail(kDamagedHistoryTimeText);
   Result<json::Value> payload = json::parse(payload_text);
   if (!payload.ok()) return fail(kDamagedHistoryText);
   const std::string_view current = names_assignment(kind) ? "current" : "assignee";
-  ODL_TRY(relabel(update.bind_int64(1, time->epoch_ms), kHistoryStorageText));
-  ODL_TRY(relabel(update.bind_optional_text(2, member_id(*payload, current)), kHistoryStorageText));
-  ODL_TRY(relabel(update.bind_optional_text(3, member_id(*payload, "previous")), kHistoryStorageText));
-  ODL_TRY(relabel(update.bind_int64(4, id), kHistoryStorageText));
-  ODL_TRY(relabel(update.execute(), kHistoryStorageText));
-  update.reset();
+  ODL_TRY(run(connection, kHistoryStorageText, kBackfillEvent, time->epoch_ms, member_id(*payload, current),
+              member_id(*payload, "previous"), id));
   return ok_status();
 }
 
@@ -54,15 +56,11 @@ Status backfill_history_events(Connection& connection) {
   ODL_ASSIGN_OR_RETURN(Statement events,
                        relabel(connection.prepare("SELECT id,occurred_at,payload,kind FROM planner_task_events"),
                                kHistoryStorageText));
-  ODL_ASSIGN_OR_RETURN(
-      Statement update,
-      relabel(connection.prepare(
-                  "UPDATE planner_task_events SET epoch_ms=?,assignee_id=?,previous_assignee_id=? WHERE id=?"),
-              kHistoryStorageText));
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(events.step(), kHistoryStorageText));
-    if (!row) return ok_status();
-    ODL_TRY(backfill_event(update, events));
+    ODL_ASSIGN_OR_RETURN(const auto event,
+                         (next_row<std::int64_t, std::string, std::string, std::string>(events, kHistoryStorageText)));
+    if (!event) return ok_status();
+    ODL_TRY(backfill_event(connection, *event));
   }
 }
 

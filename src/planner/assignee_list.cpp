@@ -8,7 +8,7 @@
 
 #include "core/utc_time.h"
 #include "db/rows.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "db/open_vault.h"
 
@@ -28,9 +28,7 @@ Status expect_one_row(Result<std::int64_t> changed) {
 // The name key stored for assignee `id`, none when there is no such row.
 Result<std::optional<std::string>> stored_name_key(db::Connection& connection, std::string_view id) {
   ODL_ASSIGN_OR_RETURN(db::Statement select,
-                       relabel(connection.prepare("SELECT name_key FROM planner_assignees WHERE id=?"),
-                                   kAssigneeStorageText));
-  ODL_TRY(relabel(select.bind_text(1, id), kAssigneeStorageText));
+                       db::bound(connection, kAssigneeStorageText, "SELECT name_key FROM planner_assignees WHERE id=?", id));
   return db::read_next_row(select, kAssigneeStorageText,
                            [](const db::Statement& row) { return row.column_text(0); });
 }
@@ -45,46 +43,26 @@ Status apply_create(db::Connection& connection, const action::Create& create, co
     return fail(kAssigneeIdTakenText);
   }
   ODL_TRY(check_assignee_name_free(connection, name.name_key, create.id));
-  ODL_ASSIGN_OR_RETURN(db::Statement insert,
-                       relabel(connection.prepare("INSERT INTO planner_assignees VALUES(?,?,?,0,1,?,?)"),
-                                   kAssigneeStorageText));
-  ODL_TRY(relabel(insert.bind_text(1, create.id), kAssigneeStorageText));
-  ODL_TRY(relabel(insert.bind_text(2, name.name), kAssigneeStorageText));
-  ODL_TRY(relabel(insert.bind_text(3, name.name_key), kAssigneeStorageText));
-  ODL_TRY(relabel(insert.bind_text(4, now), kAssigneeStorageText));
-  ODL_TRY(relabel(insert.bind_text(5, now), kAssigneeStorageText));
-  ODL_TRY(relabel(insert.execute(), kAssigneeStorageText));
+  ODL_TRY(db::run(connection, kAssigneeStorageText, "INSERT INTO planner_assignees VALUES(?,?,?,0,1,?,?)", create.id,
+                  name.name, name.name_key, now, now));
   return ok_status();
 }
 
 Status apply_rename(db::Connection& connection, const action::Rename& rename, const std::string& now) {
   ODL_ASSIGN_OR_RETURN(const AssigneeName name, normalize_assignee_name(rename.name));
   ODL_TRY(check_assignee_name_free(connection, name.name_key, rename.id));
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement update,
-      relabel(connection.prepare("UPDATE planner_assignees SET name=?,name_key=?,revision=revision+1,"
-                                     "updated_at=? WHERE id=? AND revision=?"),
-                  kAssigneeStorageText));
-  ODL_TRY(relabel(update.bind_text(1, name.name), kAssigneeStorageText));
-  ODL_TRY(relabel(update.bind_text(2, name.name_key), kAssigneeStorageText));
-  ODL_TRY(relabel(update.bind_text(3, now), kAssigneeStorageText));
-  ODL_TRY(relabel(update.bind_text(4, rename.id), kAssigneeStorageText));
-  ODL_TRY(relabel(update.bind_int64(5, rename.revision), kAssigneeStorageText));
-  return expect_one_row(update.execute());
+  return expect_one_row(db::run(connection, kAssigneeStorageText,
+                                "UPDATE planner_assignees SET name=?,name_key=?,revision=revision+1,"
+                                "updated_at=? WHERE id=? AND revision=?",
+                                name.name, name.name_key, now, rename.id, rename.revision));
 }
 
 Status apply_archive(db::Connection& connection, const action::Archive& archive, const std::string& now) {
   // No name check: an archived assignee keeps its key, so a restore cannot collide.
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement update,
-      relabel(connection.prepare("UPDATE planner_assignees SET archived=?,revision=revision+1,updated_at=? "
-                                     "WHERE id=? AND revision=?"),
-                  kAssigneeStorageText));
-  ODL_TRY(relabel(update.bind_int64(1, archive.archived ? 1 : 0), kAssigneeStorageText));
-  ODL_TRY(relabel(update.bind_text(2, now), kAssigneeStorageText));
-  ODL_TRY(relabel(update.bind_text(3, archive.id), kAssigneeStorageText));
-  ODL_TRY(relabel(update.bind_int64(4, archive.revision), kAssigneeStorageText));
-  return expect_one_row(update.execute());
+  return expect_one_row(db::run(connection, kAssigneeStorageText,
+                                "UPDATE planner_assignees SET archived=?,revision=revision+1,updated_at=? "
+                                "WHERE id=? AND revision=?",
+                                archive.archived, now, archive.id, archive.revision));
 }
 
 }  // namespace

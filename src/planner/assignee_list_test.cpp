@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "planner/test_support.h"
 
 namespace odl::planner {

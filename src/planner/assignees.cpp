@@ -7,7 +7,7 @@
 
 #include "core/text.h"
 #include "db/rows.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 
 namespace odl::planner {
@@ -69,12 +69,9 @@ Result<AssigneeName> normalize_assignee_name(std::string_view raw) {
 
 Status check_assignee_name_free(db::Connection& connection, std::string_view name_key,
                                 std::string_view id) {
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement statement,
-      relabel(connection.prepare("SELECT archived FROM planner_assignees WHERE name_key=? AND id!=?"),
-                  kAssigneeStorageText));
-  ODL_TRY(relabel(statement.bind_text(1, name_key), kAssigneeStorageText));
-  ODL_TRY(relabel(statement.bind_text(2, id), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       db::bound(connection, kAssigneeStorageText,
+                                 "SELECT archived FROM planner_assignees WHERE name_key=? AND id!=?", name_key, id));
   ODL_ASSIGN_OR_RETURN(const std::optional<bool> archived, first_archived_flag(statement));
   if (!archived) return ok_status();
   return fail(*archived ? kAssigneeNameArchivedText : kAssigneeNameTakenText);
@@ -84,10 +81,9 @@ Status check_assignee_usable(db::Connection& connection, const std::optional<std
                              const std::optional<std::string>& current_id, bool allow_archived) {
   if (!assignee_id) return ok_status();
   ODL_TRY(files::validate_id(*assignee_id));
-  ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(connection.cached("SELECT archived FROM planner_assignees WHERE id=?"),
-                                   kAssigneeStorageText));
-  ODL_TRY(relabel(statement.bind_text(1, *assignee_id), kAssigneeStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, db::bound(connection, kAssigneeStorageText,
+                                                          "SELECT archived FROM planner_assignees WHERE id=?",
+                                                          *assignee_id));
   ODL_ASSIGN_OR_RETURN(const std::optional<bool> archived, first_archived_flag(statement));
   if (!archived) return fail(kAssigneeGoneText);
   if (*archived && !allow_archived && current_id != assignee_id) {
@@ -124,12 +120,9 @@ Result<json::Value> assignee_snapshot(db::Connection& connection,
                                       const std::optional<std::string>& assignee_id) {
   if (!assignee_id) return json::Value();
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(connection.prepare("SELECT name FROM planner_assignees WHERE id=?"),
-                                   kAssigneeStorageText));
-  ODL_TRY(relabel(statement.bind_text(1, *assignee_id), kAssigneeStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kAssigneeStorageText));
-  if (!row) return fail(kAssigneeStorageText);
-  ODL_ASSIGN_OR_RETURN(std::string name, relabel(statement.column_text(0), kAssigneeStorageText));
+                       db::bound(connection, kAssigneeStorageText, "SELECT name FROM planner_assignees WHERE id=?",
+                                 *assignee_id));
+  ODL_ASSIGN_OR_RETURN(auto [name], db::single_row<std::string>(statement, kAssigneeStorageText));
   json::Value snapshot;
   snapshot.add("id", *assignee_id);
   snapshot.add("name", std::move(name));

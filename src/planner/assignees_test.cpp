@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "json/json.h"
 #include "planner/test_support.h"

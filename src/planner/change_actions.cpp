@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "core/text.h"
-#include "core/utc_time.h"
 #include "db/open_vault.h"
-#include "db/schema_steps.h"
+#include "db/rows.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/assignees.h"
 #include "planner/draft_validation.h"
@@ -58,16 +58,11 @@ Status apply_save(db::OpenVault& vault, PlannerState& after, Draft draft) {
   }
 
   if (draft.revision != 0) return fail(kTaskNotFoundText);
-  Task task;
-  task.id = std::move(draft.id);
-  task.title = std::move(title);
-  task.document = std::move(draft.document);
+  ODL_ASSIGN_OR_RETURN(Task task,
+                       new_inbox_task(vault.connection, std::move(draft.id), std::move(title), std::move(draft.document)));
   task.start_date = std::move(draft.start_date);
   task.deadline = std::move(draft.deadline);
   task.assignee_id = std::move(draft.assignee_id);
-  ODL_ASSIGN_OR_RETURN(task.position, next_unstaged_position(vault.connection));
-  task.revision = 1;
-  task.updated_at = utc_now_text();
   after.tasks.push_back(std::move(task));
   return ok_status();
 }
@@ -156,14 +151,9 @@ Status apply_stages(PlannerState& after, change::Stages stages) {
 
 Status write_stage_list(db::Connection& connection, const std::vector<Stage>& stages) {
   ODL_TRY(relabel(execute_planner_statement(connection, "DELETE FROM planner_stages"), kPlannerStorageText));
-  ODL_ASSIGN_OR_RETURN(db::Statement insert, relabel(connection.prepare("INSERT INTO planner_stages VALUES(?,?,?)"),
-                                                         kPlannerStorageText));
   for (std::size_t i = 0; i < stages.size(); ++i) {
-    ODL_TRY(relabel(insert.bind_text(1, stages[i].id), kPlannerStorageText));
-    ODL_TRY(relabel(insert.bind_int64(2, static_cast<std::int64_t>(i)), kPlannerStorageText));
-    ODL_TRY(relabel(insert.bind_text(3, serialize_stage(stages[i])), kPlannerStorageText));
-    ODL_TRY(relabel(insert.execute(), kPlannerStorageText));
-    insert.reset();
+    ODL_TRY(db::run(connection, kPlannerStorageText, "INSERT INTO planner_stages VALUES(?,?,?)", stages[i].id, i,
+                    serialize_stage(stages[i])));
   }
   return ok_status();
 }

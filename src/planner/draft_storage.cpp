@@ -1,7 +1,9 @@
 #include "planner/draft_storage.h"
 
+#include "core/errors.h"
 #include "db/open_vault.h"
-#include "db/schema_steps.h"
+#include "db/rows.h"
+#include "db/storage_texts.h"
 #include "json/json.h"
 #include "planner/draft_validation.h"
 
@@ -16,9 +18,7 @@ std::string write_draft_json(const Draft& draft) {
 }
 
 Status save_planner_draft(db::Connection& connection, const std::optional<std::string>& text) {
-  ODL_ASSIGN_OR_RETURN(db::Statement update, connection.prepare("UPDATE planner_meta SET draft=? WHERE id=1"));
-  ODL_TRY(update.bind_optional_text(1, text));
-  ODL_TRY(update.execute());
+  ODL_TRY(db::run(connection, storage_error().text, "UPDATE planner_meta SET draft=? WHERE id=1", text));
   return ok_status();
 }
 

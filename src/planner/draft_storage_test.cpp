@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "planner/draft_validation.h"
 #include "planner/stored.h"
 #include "planner/test_support.h"

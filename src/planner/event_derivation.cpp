@@ -5,7 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "db/schema_steps.h"
+#include "db/rows.h"
+#include "db/storage_texts.h"
 #include "planner/assignees.h"
 #include "planner/planner_state.h"
 
@@ -30,20 +31,10 @@ const Task* previous_of(const TaskIndex& index, const Task& task) {
 
 // Replaces the stored assignment of `task` with its assignee, or none.
 Status store_assignment(db::Connection& connection, const Task& task) {
-  {
-    ODL_ASSIGN_OR_RETURN(
-        db::Statement remove,
-        relabel(connection.cached("DELETE FROM planner_task_assignees WHERE task_id=?"), kAssigneeStorageText));
-    ODL_TRY(relabel(remove.bind_text(1, task.id), kAssigneeStorageText));
-    ODL_TRY(relabel(remove.execute(), kAssigneeStorageText));
-  }
+  ODL_TRY(db::run(connection, kAssigneeStorageText, "DELETE FROM planner_task_assignees WHERE task_id=?", task.id));
   if (!task.assignee_id) return ok_status();
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement insert,
-      relabel(connection.cached("INSERT INTO planner_task_assignees VALUES(?,?)"), kAssigneeStorageText));
-  ODL_TRY(relabel(insert.bind_text(1, task.id), kAssigneeStorageText));
-  ODL_TRY(relabel(insert.bind_text(2, *task.assignee_id), kAssigneeStorageText));
-  ODL_TRY(relabel(insert.execute(), kAssigneeStorageText));
+  ODL_TRY(db::run(connection, kAssigneeStorageText, "INSERT INTO planner_task_assignees VALUES(?,?)", task.id,
+                  *task.assignee_id));
   return ok_status();
 }
 

@@ -216,8 +216,8 @@ TEST_F(EventDerivationTest, EventsFollowFromTheBoardBeforeAndAfter) {
     for (const Task& t : c.before) {
       if (t.assignee_id) run("INSERT INTO planner_task_assignees VALUES('" + t.id + "','" + *t.assignee_id + "')");
     }
-    const PlannerState before{kStages, c.before, std::nullopt, 1};
-    const PlannerState after{c.stages_after, c.after, std::nullopt, 1};
+    const PlannerState before{kStages, c.before, 1};
+    const PlannerState after{c.stages_after, c.after, 1};
     const HistoryOperation operation = new_operation();
     ASSERT_EQ(text_of(apply_task_assignee(db(), before, after, c.stage_settings, operation)), "ok");
     ASSERT_EQ(text_of(diff_task_events(db(), operation, before, after,
@@ -232,12 +232,12 @@ TEST_F(EventDerivationTest, EventsFollowFromTheBoardBeforeAndAfter) {
 TEST_F(EventDerivationTest, TheFirstFailureEndsTheDerivationWithItsText) {
   // The assignee has no row: its assignment row is refused, and so would
   // its snapshot be.
-  const PlannerState none{kStages, {}, std::nullopt, 1};
-  const PlannerState gone{kStages, {task("t1", std::nullopt, "p9")}, std::nullopt, 1};
+  const PlannerState none{kStages, {}, 1};
+  const PlannerState gone{kStages, {task("t1", std::nullopt, "p9")}, 1};
   EXPECT_EQ(text_of(apply_task_assignee(db(), none, gone, false, new_operation())),
             "Не удалось сохранить исполнителей");
   // A task without a row in planner_tasks: its event is refused.
-  const PlannerState orphan{kStages, {task("t1"), task("t9")}, std::nullopt, 1};
+  const PlannerState orphan{kStages, {task("t1"), task("t9")}, 1};
   EXPECT_EQ(text_of(diff_task_events(db(), new_operation(), none, orphan, kTaskReason)),
             "Не удалось сохранить историю задачи");
   EXPECT_EQ(events(), "t1 created task {}");  // left for the caller's rollback

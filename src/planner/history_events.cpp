@@ -4,7 +4,8 @@
 #include <ctime>
 
 #include "core/calendar_date.h"
-#include "db/schema_steps.h"
+#include "db/rows.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "json/json.h"
 #include "planner/assignees.h"
@@ -42,25 +43,6 @@ Result<json::Value> event_context(db::Connection& connection, const std::vector<
   context.add("title", task.title);
   context.add("to", history_stage_snapshot(stages_after, task));
   return context;
-}
-
-// The thirteen values of one event row, in the order of kInsertEvent.
-Status bind_event(db::Statement& insert, const HistoryOperation& operation, const Task& task,
-                  const std::optional<std::string>& previous_assignee, std::string_view kind, std::string_view reason,
-                  const json::Value& payload, const json::Value& context) {
-  ODL_TRY(insert.bind_text(1, task.id));
-  ODL_TRY(insert.bind_int64(2, task.revision));
-  ODL_TRY(insert.bind_text(3, format_utc_time(operation.utc)));
-  ODL_TRY(insert.bind_text(4, kind));
-  ODL_TRY(insert.bind_text(5, reason));
-  ODL_TRY(insert.bind_text(6, json::write(payload)));
-  ODL_TRY(insert.bind_text(7, operation.id));
-  ODL_TRY(insert.bind_text(8, operation_local_date(operation)));
-  ODL_TRY(insert.bind_int64(9, operation.offset_seconds));
-  ODL_TRY(insert.bind_int64(10, operation_epoch_ms(operation)));
-  ODL_TRY(insert.bind_text(11, json::write(context)));
-  ODL_TRY(insert.bind_optional_text(12, task.assignee_id));
-  return insert.bind_optional_text(13, previous_assignee);
 }
 
 }  // namespace
@@ -124,10 +106,10 @@ Status record_task_event(db::Connection& connection, const HistoryOperation& ope
   ODL_ASSIGN_OR_RETURN(const json::Value context,
                        event_context(connection, stages_before, stages_after, task, previous));
   const std::optional<std::string> previous_assignee = previous ? previous->assignee_id : std::nullopt;
-  ODL_ASSIGN_OR_RETURN(db::Statement insert, relabel(connection.cached(kInsertEvent), kHistoryStorageText));
-  ODL_TRY(relabel(bind_event(insert, operation, task, previous_assignee, kind, reason, payload, context),
-                      kHistoryStorageText));
-  ODL_TRY(relabel(insert.execute(), kHistoryStorageText));
+  ODL_TRY(db::run(connection, kHistoryStorageText, kInsertEvent, task.id, task.revision, format_utc_time(operation.utc),
+                  kind, reason, json::write(payload), operation.id, operation_local_date(operation),
+                  operation.offset_seconds, operation_epoch_ms(operation), json::write(context), task.assignee_id,
+                  previous_assignee));
   return ok_status();
 }
 

@@ -1,11 +1,13 @@
 #include "planner/history_query.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <variant>
 
 #include "core/calendar_date.h"
-#include "db/schema_steps.h"
+#include "db/rows.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "json/json.h"
 
@@ -15,16 +17,16 @@ namespace {
 using db::kHistoryStorageText;
 namespace filter = protocol::history::assignee_filter;
 
-constexpr std::string_view kPageStatement =
+constexpr std::string_view kPageColumns =
     "SELECT id,task_id,revision,occurred_at,kind,reason,payload,operation_id,local_date,utc_offset,context,"
-    "epoch_ms FROM planner_task_events WHERE id<=:through AND (:task IS NULL OR task_id=:task) AND (:from IS "
-    "NULL OR local_date>=:from) AND (:to IS NULL OR local_date<=:to) AND (:has_cursor=0 OR epoch_ms>:epoch OR "
-    "(epoch_ms=:epoch AND id>:id)) AND (:all_kinds=1 OR kind IN(SELECT value FROM json_each(:kinds))) AND "
-    "(:mode='all' OR (:mode='none' AND ((context IS NOT NULL AND assignee_id IS NULL) OR (kind "
-    "IN('assigned','reassigned','unassigned') AND (assignee_id IS NULL OR previous_assignee_id IS NULL)) OR "
-    "(kind IN('completed','reopened') AND json_type(payload,'$.assignee')='null'))) OR (:mode='person' AND "
-    "(assignee_id=:person OR (kind IN('assigned','reassigned','unassigned') AND previous_assignee_id=:person)))) "
-    "ORDER BY epoch_ms,id LIMIT 201";
+    "epoch_ms FROM planner_task_events";
+constexpr std::string_view kPageOrder = " ORDER BY epoch_ms,id LIMIT 201";
+constexpr std::string_view kNoneAssigneeClause =
+    " AND ((context IS NOT NULL AND assignee_id IS NULL) OR (kind IN('assigned','reassigned','unassigned') AND "
+    "(assignee_id IS NULL OR previous_assignee_id IS NULL)) OR (kind IN('completed','reopened') AND "
+    "json_type(payload,'$.assignee')='null'))";
+constexpr std::string_view kPersonClause =
+    " AND (assignee_id=:person OR (kind IN('assigned','reassigned','unassigned') AND previous_assignee_id=:person))";
 
 // A date that reads with "%Y-%m-%d" and writes back as the same text.
 Status check_history_date(const std::optional<std::string>& date) {
@@ -43,44 +45,67 @@ bool is_event_kind(std::string_view kind) {
 struct PageParameters {
   std::int64_t through = 0;
   std::string kinds;  // JSON array text
-  std::string_view mode;
   std::optional<std::string> person;
 };
 
+// The page statement for the filters `query` sets, with only their
+// clauses: one task's page walks history_task_time in its order; a page
+// filtered at most by dates and the cursor picks its 201 ids from
+// history_day_time (the smallest index that holds the time) and reads only
+// those rows; any other page reads the table. Every form answers the rows,
+// in the order, that one statement testing each filter against its
+// parameter would.
+std::string page_statement(const HistoryQuery& query) {
+  std::string where = " WHERE id<=:through";
+  if (query.task_id) where += " AND task_id=:task";
+  if (query.from) where += " AND local_date>=:from";
+  if (query.to) where += " AND local_date<=:to";
+  if (query.cursor) where += " AND (epoch_ms>:epoch OR (epoch_ms=:epoch AND id>:id))";
+  if (!query.kinds.empty()) where += " AND kind IN(SELECT value FROM json_each(:kinds))";
+  if (std::holds_alternative<filter::None>(query.assignee)) where += kNoneAssigneeClause;
+  if (std::holds_alternative<filter::Person>(query.assignee)) where += kPersonClause;
+  where += kPageOrder;
+
+  std::string sql(kPageColumns);
+  if (query.task_id) {
+    sql += " INDEXED BY history_task_time";
+    sql += where;
+  } else if (query.kinds.empty() && std::holds_alternative<filter::All>(query.assignee)) {
+    sql += " WHERE id IN(SELECT id FROM planner_task_events INDEXED BY history_day_time";
+    sql += where;
+    sql += ") ORDER BY epoch_ms,id";
+  } else {
+    sql += where;
+  }
+  return sql;
+}
+
+// Binds each named parameter the page statement has.
 class NamedBinder {
  public:
   explicit NamedBinder(db::Statement& statement) : statement_(statement) {}
   Status integer(const char* name, std::int64_t value) {
-    ODL_ASSIGN_OR_RETURN(const int index, index_of(name));
-    return statement_.bind_int64(index, value);
+    const int index = statement_.parameter_index(name);
+    return index == 0 ? ok_status() : statement_.bind_int64(index, value);
   }
   Status text(const char* name, const std::optional<std::string>& value) {
-    ODL_ASSIGN_OR_RETURN(const int index, index_of(name));
-    return statement_.bind_optional_text(index, value);
+    const int index = statement_.parameter_index(name);
+    return index == 0 ? ok_status() : statement_.bind_optional_text(index, value);
   }
 
  private:
-  Result<int> index_of(const char* name) {
-    const int index = statement_.parameter_index(name);
-    if (index == 0) return fail(kHistoryStorageText);
-    return index;
-  }
   db::Statement& statement_;
 };
 
-// Binds the eleven named parameters of kPageStatement.
 Status bind_page(db::Statement& statement, const HistoryQuery& query, const PageParameters& p) {
   NamedBinder bind(statement);
   ODL_TRY(bind.integer(":through", p.through));
   ODL_TRY(bind.text(":task", query.task_id));
   ODL_TRY(bind.text(":from", query.from));
   ODL_TRY(bind.text(":to", query.to));
-  ODL_TRY(bind.integer(":has_cursor", query.cursor ? 1 : 0));
   ODL_TRY(bind.integer(":epoch", query.cursor ? query.cursor->epoch_ms : 0));
   ODL_TRY(bind.integer(":id", query.cursor ? query.cursor->id : 0));
-  ODL_TRY(bind.integer(":all_kinds", query.kinds.empty() ? 1 : 0));
   ODL_TRY(bind.text(":kinds", p.kinds));
-  ODL_TRY(bind.text(":mode", std::string(p.mode)));
   ODL_TRY(bind.text(":person", p.person));
   return ok_status();
 }
@@ -114,35 +139,29 @@ Result<HistoryPage> query_task_history(db::Connection& connection, const History
 
   PageParameters parameters;
   parameters.kinds = json::write(json::Value(std::move(kinds)));
-  if (std::holds_alternative<filter::All>(query.assignee)) {
-    parameters.mode = "all";
-  } else if (std::holds_alternative<filter::None>(query.assignee)) {
-    parameters.mode = "none";
-  } else {
-    const std::string& person = std::get<filter::Person>(query.assignee).id;
-    ODL_TRY(files::validate_id(person));
-    parameters.mode = "person";
-    parameters.person = person;
+  if (const auto* person = std::get_if<filter::Person>(&query.assignee)) {
+    ODL_TRY(files::validate_id(person->id));
+    parameters.person = person->id;
   }
 
   if (query.cursor) {
     parameters.through = query.cursor->through_id;
   } else {
-    ODL_ASSIGN_OR_RETURN(
-        db::Statement highest,
-        relabel(connection.cached("SELECT coalesce(max(id),0) FROM planner_task_events"), kHistoryStorageText));
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(highest.step(), kHistoryStorageText));
-    if (!row) return fail(kHistoryStorageText);
-    ODL_ASSIGN_OR_RETURN(parameters.through, relabel(highest.column_int64(0), kHistoryStorageText));
+    ODL_ASSIGN_OR_RETURN(db::Statement highest, db::bound(connection, kHistoryStorageText,
+                                                          "SELECT coalesce(max(id),0) FROM planner_task_events"));
+    ODL_ASSIGN_OR_RETURN(std::tie(parameters.through), db::single_row<std::int64_t>(highest, kHistoryStorageText));
   }
 
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(kPageStatement), kHistoryStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(page_statement(query)), kHistoryStorageText));
   ODL_TRY(relabel(bind_page(statement, query, parameters), kHistoryStorageText));
   HistoryPage page;
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kHistoryStorageText));
+    ODL_ASSIGN_OR_RETURN(std::optional<StoredEvent> row,
+                         db::read_next_row(statement, kHistoryStorageText, [](const db::Statement& rows) {
+                           return read_history_row(rows, AssigneeColumns::skip);
+                         }));
     if (!row) break;
-    ODL_ASSIGN_OR_RETURN(StoredEvent stored, relabel(read_history_row(statement, AssigneeColumns::skip), kHistoryStorageText));
+    StoredEvent& stored = *row;
     if (page.events.size() == kHistoryPageSize) {
       // This row only shows that more follow; it is not parsed.
       const TaskEvent& last = page.events.back();

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "json/json.h"
 #include "planner/history_test_support.h"
 #include "planner/test_support.h"
@@ -137,6 +141,131 @@ TEST_F(History, TheRowAfterAFullPageIsNotParsed) {
   ASSERT_TRUE(page.ok()) << page.error();
   EXPECT_EQ(page->events.size(), 200u);
   EXPECT_EQ(text_of(query({.cursor = page->next})), kDamagedHistoryText);
+}
+
+// The rows of one statement that tests every filter against its parameter,
+// page by page, beside the pages the query answers: on a varied history
+// (three tasks, times out of id order and shared by several events, every
+// kind, three days, assignees present, absent and changing, events without
+// context) every filter set pages through the same events in the same order.
+class HistoryFilters : public History {
+ protected:
+  static constexpr const char* kTaskB = "bbbbbbbb-bbbb-4bbb-8bbb-bbbbbbbbbbbb";
+  static constexpr const char* kTaskC = "cccccccc-cccc-4ccc-8ccc-cccccccccccc";
+  static constexpr const char* kAnna = "22222222-2222-4222-8222-222222222222";
+
+  void SetUp() override {
+    History::SetUp();
+    add_task(kTaskB);
+    add_task(kTaskC);
+    const char* const tasks[] = {kTaskA, kTaskB, kTaskC, kTaskA, kTaskB};
+    const char* const people[] = {nullptr, kPetr, kAnna};
+    const char* const days[] = {"2024-03-01", "2024-03-02", "2024-03-03"};
+    run("BEGIN");
+    for (int id = 1; id <= 520; ++id) {
+      const char* kind = kHistoryEventKinds[id % std::size(kHistoryEventKinds)].data();
+      const bool completion = std::string_view(kind) == "completed" || std::string_view(kind) == "reopened";
+      add({.id = id, .task = tasks[id % 5], .kind = kind, .epoch_ms = 1000 + (id * 37) % 97 * 10 + id / 200,
+           .local_date = days[(id / 7) % 3], .assignee = people[id % 3], .previous = people[(id / 3) % 3],
+           .context = id % 11 == 0 ? nullptr : "{}",
+           .payload = completion && id % 2 == 0 ? R"({"assignee":null})" : R"({"assignee":{"id":"p"}})"});
+    }
+    run("COMMIT");
+  }
+
+  // The events of every page in order, each page's ids after "|".
+  std::string pages_of_query(HistoryQuery q) {
+    std::string out;
+    for (;;) {
+      const Result<HistoryPage> page = query(q);
+      if (!page.ok()) return page.error();
+      out += "|";
+      for (const TaskEvent& event : page->events) out += " " + std::to_string(event.id);
+      if (!page->next) return out;
+      q.cursor = page->next;
+    }
+  }
+
+  std::string pages_of_generic(const HistoryQuery& q) {
+    constexpr std::string_view kGeneric =
+        "SELECT id,epoch_ms FROM planner_task_events WHERE id<=:through AND (:task IS NULL OR task_id=:task) AND "
+        "(:from IS NULL OR local_date>=:from) AND (:to IS NULL OR local_date<=:to) AND (:has_cursor=0 OR "
+        "epoch_ms>:epoch OR (epoch_ms=:epoch AND id>:id)) AND (:all_kinds=1 OR kind IN(SELECT value FROM "
+        "json_each(:kinds))) AND (:mode='all' OR (:mode='none' AND ((context IS NOT NULL AND assignee_id IS NULL) "
+        "OR (kind IN('assigned','reassigned','unassigned') AND (assignee_id IS NULL OR previous_assignee_id IS "
+        "NULL)) OR (kind IN('completed','reopened') AND json_type(payload,'$.assignee')='null'))) OR "
+        "(:mode='person' AND (assignee_id=:person OR (kind IN('assigned','reassigned','unassigned') AND "
+        "previous_assignee_id=:person)))) ORDER BY epoch_ms,id LIMIT 201";
+    json::Array kinds;
+    for (const std::string& kind : q.kinds) kinds.emplace_back(kind);
+    const std::string kinds_text = json::write(json::Value(std::move(kinds)));
+    const char* mode = std::holds_alternative<Person>(q.assignee) ? "person"
+                       : std::holds_alternative<protocol::history::assignee_filter::None>(q.assignee) ? "none"
+                                                                                                        : "all";
+    const std::int64_t through = count("SELECT max(id) FROM planner_task_events");
+    std::string out;
+    std::optional<std::pair<std::int64_t, std::int64_t>> after;
+    for (;;) {
+      Result<db::Statement> rows = db().prepare(kGeneric);
+      if (!rows.ok()) return rows.error();
+      db::Statement& s = *rows;
+      const auto index = [&](const char* name) { return s.parameter_index(name); };
+      EXPECT_TRUE(s.bind_int64(index(":through"), through).ok());
+      EXPECT_TRUE(s.bind_optional_text(index(":task"), q.task_id).ok());
+      EXPECT_TRUE(s.bind_optional_text(index(":from"), q.from).ok());
+      EXPECT_TRUE(s.bind_optional_text(index(":to"), q.to).ok());
+      EXPECT_TRUE(s.bind_int64(index(":has_cursor"), after ? 1 : 0).ok());
+      EXPECT_TRUE(s.bind_int64(index(":epoch"), after ? after->first : 0).ok());
+      EXPECT_TRUE(s.bind_int64(index(":id"), after ? after->second : 0).ok());
+      EXPECT_TRUE(s.bind_int64(index(":all_kinds"), q.kinds.empty() ? 1 : 0).ok());
+      EXPECT_TRUE(s.bind_text(index(":kinds"), kinds_text).ok());
+      EXPECT_TRUE(s.bind_text(index(":mode"), mode).ok());
+      if (const auto* person = std::get_if<Person>(&q.assignee)) {
+        EXPECT_TRUE(s.bind_text(index(":person"), person->id).ok());
+      }
+      out += "|";
+      std::size_t n = 0;
+      std::pair<std::int64_t, std::int64_t> last{};
+      while (*s.step()) {
+        if (++n > kHistoryPageSize) break;
+        last = {*s.column_int64(1), *s.column_int64(0)};
+        out += " " + std::to_string(last.second);
+      }
+      if (n <= kHistoryPageSize) return out;
+      after = last;
+    }
+  }
+};
+
+TEST_F(HistoryFilters, EveryFilterSetPagesAsOneGenericStatementDoes) {
+  using protocol::history::assignee_filter::None;
+  const HistoryQuery cases[] = {
+      {},
+      {.task_id = kTaskA},
+      {.task_id = kTaskC},
+      {.task_id = "dddddddd-dddd-4ddd-8ddd-dddddddddddd"},
+      {.from = "2024-03-02"},
+      {.to = "2024-03-02"},
+      {.from = "2024-03-02", .to = "2024-03-02"},
+      {.task_id = kTaskB, .from = "2024-03-01", .to = "2024-03-02"},
+      {.kinds = {"created"}},
+      {.kinds = {"assigned", "completed", "baseline"}},
+      {.task_id = kTaskA, .kinds = {"moved", "reopened"}},
+      {.assignee = None{}},
+      {.assignee = Person{kPetr}},
+      {.task_id = kTaskB, .assignee = Person{kAnna}},
+      {.task_id = kTaskC, .assignee = None{}},
+      {.from = "2024-03-03", .assignee = Person{kAnna}, .kinds = {"reassigned", "unassigned", "edited"}},
+      {.to = "2024-03-01", .assignee = None{}, .kinds = {"completed", "reopened"}},
+  };
+  for (const HistoryQuery& c : cases) {
+    const std::string generic = pages_of_generic(c);
+    EXPECT_EQ(pages_of_query(c), generic) << (c.task_id ? *c.task_id : "all tasks") << " "
+                                          << (c.from ? *c.from : "") << "…" << (c.to ? *c.to : "");
+  }
+  // The varied history does page: the whole of it spans three pages.
+  const std::string whole = pages_of_query({});
+  EXPECT_EQ(std::count(whole.begin(), whole.end(), '|'), 3);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "journal/document.h"
 #include "json/json.h"

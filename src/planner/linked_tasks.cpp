@@ -6,10 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "core/utc_time.h"
 #include "db/open_vault.h"
 #include "db/rows.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/event_derivation.h"
 #include "planner/history_events.h"
@@ -31,8 +30,6 @@ constexpr std::string_view kLinkChangedText = "Связь уже изменил�
 constexpr std::string_view kTaskChangedUndoText = "Задача уже изменилась. Отмена недоступна.";
 constexpr std::string_view kFragmentChangedText = "Фрагмент изменился. Отмена недоступна.";
 
-constexpr std::string_view kRaiseBoardRevision = "UPDATE planner_meta SET revision=revision+1 WHERE id=1";
-
 // The empty description of a task made from a fragment.
 json::Value empty_document() {
   json::Value paragraph;
@@ -53,10 +50,9 @@ struct OperationRow {
 
 Result<std::optional<OperationRow>> find_operation(db::Connection& connection, std::string_view operation) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(connection.prepare("SELECT entry_id,fragment_id,task_id,cancelled FROM task_links "
-                                                  "WHERE operation_id=?"),
-                               kTaskLinkStorageText));
-  ODL_TRY(relabel(statement.bind_text(1, operation), kTaskLinkStorageText));
+                       db::bound(connection, kTaskLinkStorageText,
+                                 "SELECT entry_id,fragment_id,task_id,cancelled FROM task_links WHERE operation_id=?",
+                                 operation));
   return db::read_next_row(statement, kTaskLinkStorageText, [](const db::Statement& row) -> Result<OperationRow> {
     OperationRow done;
     ODL_ASSIGN_OR_RETURN(done.entry_id, row.column_text(0));
@@ -81,18 +77,10 @@ Status check_added_fragment(const journal::Entry& stored, const protocol::SaveEn
   return ok_status();
 }
 
-// Runs one statement of task_links with its text parameters, in order.
-Status write_links(db::Connection& connection, std::string_view sql, std::initializer_list<std::string_view> texts) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.prepare(sql), kTaskLinkStorageText));
-  int index = 1;
-  for (const std::string_view text : texts) ODL_TRY(relabel(statement.bind_text(index++, text), kTaskLinkStorageText));
-  ODL_TRY(relabel(statement.execute(), kTaskLinkStorageText));
-  return ok_status();
-}
 
-Status raise_board_revision(db::Connection& connection) {
-  ODL_TRY(relabel(execute_planner_statement(connection, kRaiseBoardRevision), kTaskLinkStorageText));
-  return ok_status();
+// The board revision, raised for a task made or cancelled from the diary.
+Status raise_linked_board_revision(db::Connection& connection) {
+  return relabel(raise_board_revision(connection), kTaskLinkStorageText);
 }
 
 }  // namespace
@@ -143,18 +131,12 @@ Result<LinkedTask> create_linked_task(db::OpenVault& vault, protocol::SaveEntry 
   ODL_ASSIGN_OR_RETURN(std::string title, task_links::fragment_task_title(entry.document, fragment));
   ODL_ASSIGN_OR_RETURN(const PlannerState before, read_planner_revision(connection, {}));
 
-  Task task;
-  task.id = files::new_uuid();
-  task.title = std::move(title);
-  task.document = empty_document();
-  ODL_ASSIGN_OR_RETURN(task.position, next_unstaged_position(connection));
-  task.revision = 1;
-  task.updated_at = utc_now_text();
+  ODL_ASSIGN_OR_RETURN(Task task, new_inbox_task(connection, files::new_uuid(), std::move(title), empty_document()));
   ODL_TRY(write_task_row(connection, task));
   // The link starts active and not cancelled.
-  ODL_TRY(write_links(connection, "INSERT INTO task_links VALUES(?,?,?,?,1,0)",
-                      {fragment, entry.id, task.id, operation}));
-  ODL_TRY(raise_board_revision(connection));
+  ODL_TRY(db::run(connection, kTaskLinkStorageText, "INSERT INTO task_links VALUES(?,?,?,?,1,0)", fragment, entry.id,
+                  task.id, operation));
+  ODL_TRY(raise_linked_board_revision(connection));
   ODL_ASSIGN_OR_RETURN(const PlannerState after, read_planner_revision(connection, {task}));
   ODL_TRY(diff_task_events(connection, new_operation(), before, after, kDiaryReason));
 
@@ -193,8 +175,8 @@ Result<journal::Entry> undo_linked_task(db::OpenVault& vault, protocol::SaveEntr
   // The save finds the fragment gone and leaves the link inactive; its own
   // revision check refuses a stale entry.
   ODL_ASSIGN_OR_RETURN(journal::Entry saved, journal::upsert_entry(vault, std::move(entry)));
-  ODL_TRY(write_links(connection, "UPDATE task_links SET cancelled=1 WHERE fragment_id=?", {fragment}));
-  ODL_TRY(raise_board_revision(connection));
+  ODL_TRY(db::run(connection, kTaskLinkStorageText, "UPDATE task_links SET cancelled=1 WHERE fragment_id=?", fragment));
+  ODL_TRY(raise_linked_board_revision(connection));
   ODL_TRY(relabel(transaction.commit(), kTaskLinkStorageText));
   return saved;
 }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "planner/planner_state.h"
 
 namespace odl::planner {

@@ -1,11 +1,13 @@
 #include "planner/planner_state.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "core/errors.h"
 #include "core/utc_time.h"
-#include "db/schema_steps.h"
+#include "db/rows.h"
+#include "db/storage_texts.h"
 #include "planner/stored.h"
 
 namespace odl::planner {
@@ -39,6 +41,22 @@ Result<std::int64_t> next_unstaged_position(db::Connection& connection) {
                                     "SELECT coalesce(max(position),-1)+1 FROM planner_tasks "
                                     "WHERE archived=0 AND deleted=0 AND stage_id IS NULL"),
                      kPlannerStorageText);
+}
+
+Result<Task> new_inbox_task(db::Connection& connection, std::string id, std::string title, json::Value document) {
+  Task task;
+  task.id = std::move(id);
+  task.title = std::move(title);
+  task.document = std::move(document);
+  ODL_ASSIGN_OR_RETURN(task.position, next_unstaged_position(connection));
+  task.revision = 1;
+  task.updated_at = utc_now_text();
+  return task;
+}
+
+Status raise_board_revision(db::Connection& connection) {
+  ODL_TRY(execute_planner_statement(connection, "UPDATE planner_meta SET revision=revision+1 WHERE id=1"));
+  return ok_status();
 }
 
 const Task* find_task(const std::vector<Task>& tasks, std::string_view id) {
@@ -107,25 +125,18 @@ bool removed_stage_differs(const Stage* first_removed, const std::optional<std::
 Result<std::vector<Neighbour>> query_neighbours(db::Connection& connection,
                                                 const std::optional<std::string>& stage_id,
                                                 std::string_view moved_id) {
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement statement,
-      relabel(connection.prepare("SELECT id,position FROM planner_tasks WHERE stage_id IS ? "
-                                     "AND deleted=0 AND archived=0 AND id<>? ORDER BY position,id"),
-                  kPlannerStorageText));
-  if (statement.parameter_count() != 2) return fail(kPlannerStorageText);
-  ODL_TRY(relabel(statement.bind_optional_text(1, stage_id), kPlannerStorageText));
-  ODL_TRY(relabel(statement.bind_text(2, moved_id), kPlannerStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       db::bound(connection, kPlannerStorageText,
+                                 "SELECT id,position FROM planner_tasks WHERE stage_id IS ? "
+                                 "AND deleted=0 AND archived=0 AND id<>? ORDER BY position,id",
+                                 stage_id, moved_id));
   std::vector<Neighbour> neighbours;
   neighbours.reserve(4);
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
-    if (!row) break;
-    Neighbour neighbour;
-    ODL_ASSIGN_OR_RETURN(neighbour.id, relabel(statement.column_text(0), kPlannerStorageText));
-    ODL_ASSIGN_OR_RETURN(neighbour.position, relabel(statement.column_int64(1), kPlannerStorageText));
-    neighbours.push_back(std::move(neighbour));
+    ODL_ASSIGN_OR_RETURN(auto row, (db::next_row<std::string, std::int64_t>(statement, kPlannerStorageText)));
+    if (!row) return neighbours;
+    neighbours.push_back({std::move(std::get<0>(*row)), std::get<1>(*row)});
   }
-  return neighbours;
 }
 
 std::optional<std::size_t> neighbour_index(const std::vector<Neighbour>& neighbours, std::string_view id) {

@@ -33,6 +33,15 @@ Result<PlannerState> read_planner_revision(db::Connection& connection, std::vect
 // empty inbox. Failure: "Не удалось сохранить Планер".
 Result<std::int64_t> next_unstaged_position(db::Connection& connection);
 
+// A new task at the end of the active inbox: `id`, `title` and `document`,
+// the next inbox position, revision 1 and updated_at now; no dates, no
+// assignee, no stage. Failure: "Не удалось сохранить Планер".
+Result<Task> new_inbox_task(db::Connection& connection, std::string id, std::string title, json::Value document);
+
+// Raises the board revision by one. The database layer's error passes
+// unchanged for the caller to name.
+Status raise_board_revision(db::Connection& connection);
+
 // Tasks of a state.
 Task* find_task(std::vector<Task>& tasks, std::string_view id);
 const Task* find_task(const std::vector<Task>& tasks, std::string_view id);

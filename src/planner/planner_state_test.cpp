@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "planner/stored.h"
 #include "planner/test_support.h"
 
@@ -31,7 +31,6 @@ TEST_F(BoardState, ReadsStagesAndRevision) {
   EXPECT_FALSE(state->stages[0].completed);
   EXPECT_TRUE(state->stages[2].completed);
   ASSERT_EQ(state->tasks.size(), 1u);
-  EXPECT_FALSE(state->draft.has_value());
 
   run("UPDATE planner_stages SET payload='{\"id\":\"s\"}' WHERE position=1");
   EXPECT_EQ(text_of(read_planner_revision(db(), {})), kDamagedPlannerText);

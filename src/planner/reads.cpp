@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/stored.h"
 #include "planner/task_rows.h"

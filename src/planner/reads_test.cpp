@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "planner/task_rows.h"
 #include "planner/test_support.h"
 

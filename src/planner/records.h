@@ -38,7 +38,6 @@ struct Task {
 struct PlannerState {
   std::vector<Stage> stages;   // in board order
   std::vector<Task> tasks;     // the tasks the change works on
-  std::optional<Draft> draft;  // none in every state read from the database
   std::int64_t revision = 0;   // planner_meta.revision
 };
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "json/json.h"
 #include "protocol/decoder.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "planner/task_rows.h"
 #include "planner/task_writes.h"
 #include "planner/test_support.h"

@@ -1,10 +1,11 @@
 #include "planner/task_rows.h"
 
+#include <optional>
 #include <utility>
 
 #include "core/errors.h"
 #include "db/rows.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "json/json.h"
 
 namespace odl::planner {
@@ -56,13 +57,10 @@ Result<bool> task_exists(db::Connection& connection, std::string_view id) {
 }
 
 Result<Task> load_task_row(db::Connection& connection, std::string_view id) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(connection.prepare(task_select("t.id=?", "")), kTaskStoreText));
-  if (statement.parameter_count() != 1) return fail(kTaskStoreText);
-  ODL_TRY(relabel(statement.bind_text(1, id), kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskStoreText));
-  if (!row) return fail(kTaskStoreText);
-  return relabel(map_task_row(statement), kTaskStoreText);
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, db::bound(connection, kTaskStoreText, task_select("t.id=?", ""), id));
+  ODL_ASSIGN_OR_RETURN(std::optional<Task> task, db::read_next_row(statement, kTaskStoreText, map_task_row));
+  if (!task) return fail(kTaskStoreText);
+  return std::move(*task);
 }
 
 Result<Task> load_task_with_document(db::Connection& connection, std::string_view id) {
@@ -71,12 +69,10 @@ Result<Task> load_task_with_document(db::Connection& connection, std::string_vie
   sql += ",d.document_json FROM ";
   sql += kTaskJoin;
   sql += "\n         JOIN planner_task_documents d ON d.task_id=t.id WHERE t.id=?";
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), kTaskStoreText));
-  if (statement.parameter_count() != 1) return fail(kTaskStoreText);
-  ODL_TRY(relabel(statement.bind_text(1, id), kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, db::bound(connection, kTaskStoreText, sql, id));
+  ODL_ASSIGN_OR_RETURN(std::optional<Task> row, db::read_next_row(statement, kTaskStoreText, map_task_row));
   if (!row) return fail(kTaskStoreText);
-  ODL_ASSIGN_OR_RETURN(Task task, relabel(map_task_row(statement), kTaskStoreText));
+  Task task = std::move(*row);
   ODL_ASSIGN_OR_RETURN(const std::string document_json, relabel(statement.column_text(12), kTaskStoreText));
   ODL_ASSIGN_OR_RETURN(task.document, relabel(json::parse(document_json), kDamagedTaskDocumentText));
   return task;
@@ -104,12 +100,10 @@ Result<std::vector<Task>> run_task_query(db::Connection& connection, std::string
   std::vector<Task> tasks;
   tasks.reserve(4);
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTaskStoreText));
-    if (!row) break;
-    ODL_ASSIGN_OR_RETURN(Task task, relabel(map_task_row(statement), kTaskStoreText));
-    tasks.push_back(std::move(task));
+    ODL_ASSIGN_OR_RETURN(std::optional<Task> task, db::read_next_row(statement, kTaskStoreText, map_task_row));
+    if (!task) return tasks;
+    tasks.push_back(std::move(*task));
   }
-  return tasks;
 }
 
 }  // namespace odl::planner

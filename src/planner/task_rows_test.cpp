@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "json/json.h"
 #include "planner/test_support.h"
 

@@ -1,7 +1,10 @@
 #include "planner/task_writes.h"
 
+#include <tuple>
+
 #include "core/text.h"
-#include "db/schema_steps.h"
+#include "db/rows.h"
+#include "db/storage_texts.h"
 #include "journal/document.h"
 #include "json/json.h"
 #include "planner/draft_validation.h"
@@ -31,16 +34,6 @@ constexpr std::string_view kUpdateSearchTitle =
 constexpr std::string_view kReplaceSearchRow =
     "INSERT OR REPLACE INTO planner_task_fts(rowid,title,text) VALUES(?,?,?)";
 
-Status bind_place(db::Statement& statement, const Task& task) {
-  ODL_TRY(statement.bind_optional_text(1, task.stage_id));
-  ODL_TRY(statement.bind_int64(2, task.position));
-  ODL_TRY(statement.bind_int64(3, task.archived ? 1 : 0));
-  ODL_TRY(statement.bind_int64(4, task.deleted ? 1 : 0));
-  ODL_TRY(statement.bind_text(5, task.updated_at));
-  ODL_TRY(statement.bind_int64(6, task.revision));
-  return statement.bind_text(7, task.id);
-}
-
 Status write_full_row(db::Connection& connection, const Task& task) {
   {
     ODL_ASSIGN_OR_RETURN(db::Statement upsert, relabel(connection.prepare(kUpsertTask), kTaskStoreText));
@@ -48,31 +41,16 @@ Status write_full_row(db::Connection& connection, const Task& task) {
     ODL_TRY(relabel(upsert.execute(), kTaskStoreText));
   }
   ODL_ASSIGN_OR_RETURN(const std::string excerpt, write_task_document(connection, task));
-  ODL_ASSIGN_OR_RETURN(db::Statement update,
-                       relabel(connection.prepare("UPDATE planner_tasks SET excerpt=? WHERE id=?"),
-                                   kTaskStoreText));
-  ODL_TRY(relabel(update.bind_text(1, excerpt), kTaskStoreText));
-  ODL_TRY(relabel(update.bind_text(2, task.id), kTaskStoreText));
-  ODL_TRY(relabel(update.execute(), kTaskStoreText));
+  ODL_TRY(db::run(connection, kTaskStoreText, "UPDATE planner_tasks SET excerpt=? WHERE id=?", excerpt, task.id));
   return ok_status();
 }
 
 Status write_place(db::Connection& connection, const Task& task) {
-  ODL_ASSIGN_OR_RETURN(db::Statement update, relabel(connection.cached(kUpdateTaskPlace), kTaskStoreText));
-  if (update.parameter_count() != 7) return fail(kTaskStoreText);
-  ODL_TRY(relabel(bind_place(update, task), kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(update.execute(), kTaskStoreText));
+  ODL_ASSIGN_OR_RETURN(const std::int64_t changed,
+                       db::run(connection, kTaskStoreText, kUpdateTaskPlace, task.stage_id, task.position,
+                               task.archived, task.deleted, task.updated_at, task.revision, task.id));
   if (changed != 1) return fail(kTaskNotFoundText);
   return ok_status();
-}
-
-Status bind_fields(db::Statement& statement, const Task& task) {
-  ODL_TRY(statement.bind_text(1, task.title));
-  ODL_TRY(statement.bind_optional_text(2, task.start_date));
-  ODL_TRY(statement.bind_optional_text(3, task.deadline));
-  ODL_TRY(statement.bind_text(4, task.updated_at));
-  ODL_TRY(statement.bind_int64(5, task.revision));
-  return statement.bind_text(6, task.id);
 }
 
 }  // namespace
@@ -114,18 +92,14 @@ Status write_task_row(db::Connection& connection, const Task& task) {
 
 Status write_task_fields(db::Connection& connection, const Task& task, bool title_changed) {
   ODL_TRY(check_task_period(task.start_date, task.deadline));
-  {
-    ODL_ASSIGN_OR_RETURN(db::Statement update, relabel(connection.cached(kUpdateTaskFields), kTaskStoreText));
-    ODL_TRY(relabel(bind_fields(update, task), kTaskStoreText));
-    ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(update.execute(), kTaskStoreText));
-    if (changed != 1) return fail(kTaskNotFoundText);
-  }
+  ODL_ASSIGN_OR_RETURN(const std::int64_t changed,
+                       db::run(connection, kTaskStoreText, kUpdateTaskFields, task.title, task.start_date,
+                               task.deadline, task.updated_at, task.revision, task.id));
+  if (changed != 1) return fail(kTaskNotFoundText);
   if (!title_changed) return ok_status();
-  ODL_ASSIGN_OR_RETURN(db::Statement search, relabel(connection.cached(kUpdateSearchTitle), kTaskStoreText));
-  ODL_TRY(relabel(search.bind_text(1, task.title), kTaskStoreText));
-  ODL_TRY(relabel(search.bind_text(2, task.id), kTaskStoreText));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(search.execute(), kTaskStoreText));
-  if (changed != 1) return fail(kTaskIndexDamagedText);
+  ODL_ASSIGN_OR_RETURN(const std::int64_t indexed,
+                       db::run(connection, kTaskStoreText, kUpdateSearchTitle, task.title, task.id));
+  if (indexed != 1) return fail(kTaskIndexDamagedText);
   return ok_status();
 }
 
@@ -140,19 +114,14 @@ Result<std::string> write_task_document(db::Connection& connection, const Task& 
   std::int64_t search_id = 0;
   {
     ODL_ASSIGN_OR_RETURN(db::Statement upsert,
-                         relabel(connection.cached(kUpsertDocument), kTaskStoreText));
-    ODL_TRY(relabel(upsert.bind_text(1, task.id), kTaskStoreText));
-    ODL_TRY(relabel(upsert.bind_text(2, document_json), kTaskStoreText));
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(upsert.step(), kTaskStoreText));
-    if (!row) return fail(kTaskStoreText);
-    ODL_ASSIGN_OR_RETURN(search_id, relabel(upsert.column_int64(0), kTaskStoreText));
+                         db::bound(connection, kTaskStoreText, kUpsertDocument, task.id, document_json));
+    ODL_ASSIGN_OR_RETURN(std::tie(search_id), db::single_row<std::int64_t>(upsert, kTaskStoreText));
     ODL_TRY(relabel(upsert.execute(), kTaskStoreText));  // runs the statement to its end
   }
 
+  // The full-text row: preparing it fails as the task store, binding and running it as the index.
   ODL_ASSIGN_OR_RETURN(db::Statement search, relabel(connection.cached(kReplaceSearchRow), kTaskStoreText));
-  ODL_TRY(relabel(search.bind_int64(1, search_id), kTaskIndexText));
-  ODL_TRY(relabel(search.bind_text(2, task.title), kTaskIndexText));
-  ODL_TRY(relabel(search.bind_text(3, plain), kTaskIndexText));
+  ODL_TRY(relabel(db::bind_values(search, search_id, task.title, plain), kTaskIndexText));
   ODL_TRY(relabel(search.execute(), kTaskIndexText));
   return task_excerpt(plain);
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 
 namespace odl::planner {
 namespace {

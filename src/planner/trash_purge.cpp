@@ -6,7 +6,8 @@
 
 #include "core/utc_time.h"
 #include "db/open_vault.h"
-#include "db/schema_steps.h"
+#include "db/rows.h"
+#include "db/storage_texts.h"
 #include "journal/document.h"
 #include "journal/entries.h"
 #include "json/json.h"
@@ -45,11 +46,9 @@ constexpr TaskDelete kTaskDeletes[] = {
 // The ids of the tasks deleted at `cutoff` or earlier, all read before
 // anything changes.
 Result<std::vector<std::string>> read_due_tasks(db::Connection& connection, std::int64_t cutoff) {
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement rows,
-      relabel(connection.prepare("SELECT task_id FROM planner_trash WHERE deleted_at<=? ORDER BY task_id"),
-                  kTrashStorageText));
-  ODL_TRY(relabel(rows.bind_int64(1, cutoff), kTrashStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement rows,
+                       db::bound(connection, kTrashStorageText,
+                                 "SELECT task_id FROM planner_trash WHERE deleted_at<=? ORDER BY task_id", cutoff));
   std::vector<std::string> due;
   for (;;) {
     ODL_ASSIGN_OR_RETURN(const bool row, relabel(rows.step(), kTrashReadText));
@@ -61,11 +60,9 @@ Result<std::vector<std::string>> read_due_tasks(db::Connection& connection, std:
 
 // The task's link (there is at most one), cancelled or not, active or not.
 Result<std::vector<PurgedLink>> read_links(db::Connection& connection, const std::string& task_id) {
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement rows,
-      relabel(connection.prepare("SELECT entry_id,fragment_id FROM task_links WHERE task_id=?"),
-                  kTrashStorageText));
-  ODL_TRY(relabel(rows.bind_text(1, task_id), kTrashStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement rows,
+                       db::bound(connection, kTrashStorageText,
+                                 "SELECT entry_id,fragment_id FROM task_links WHERE task_id=?", task_id));
   return relabel(read_purged_link_rows(rows), kLinksReadText);
 }
 
@@ -81,17 +78,11 @@ Status strip_entry_marks(db::OpenVault& vault, const PurgedLink& link) {
   journal::extract_document_text(stripped, plain_text);
 
   ODL_ASSIGN_OR_RETURN(db::Statement update,
-                       relabel(vault.connection.prepare("UPDATE entries SET document=?,text=?,"
-                                                            "revision=revision+1,updated_at=? WHERE id=? "
-                                                            "RETURNING rowid"),
-                                   kTrashStorageText));
-  ODL_TRY(relabel(update.bind_text(1, json::write(stripped)), kTrashStorageText));
-  ODL_TRY(relabel(update.bind_text(2, plain_text), kTrashStorageText));
-  ODL_TRY(relabel(update.bind_text(3, utc_now_text()), kTrashStorageText));
-  ODL_TRY(relabel(update.bind_text(4, entry.id), kTrashStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(update.step(), kTrashStorageText));
-  if (!row) return fail(kTrashStorageText);
-  ODL_ASSIGN_OR_RETURN(const std::int64_t rowid, relabel(update.column_int64(0), kTrashStorageText));
+                       db::bound(vault.connection, kTrashStorageText,
+                                 "UPDATE entries SET document=?,text=?,revision=revision+1,updated_at=? WHERE id=? "
+                                 "RETURNING rowid",
+                                 json::write(stripped), plain_text, utc_now_text(), entry.id));
+  ODL_ASSIGN_OR_RETURN(const auto [rowid], db::single_row<std::int64_t>(update, kTrashStorageText));
   ODL_TRY(relabel(update.execute(), kTrashStorageText));  // runs the statement to its end
   return relabel(journal::write_entry_text_row(vault, rowid, entry.id, entry.title, plain_text),
                      kTrashStorageText);
@@ -101,9 +92,7 @@ Status purge_task(db::OpenVault& vault, const std::string& task_id) {
   ODL_ASSIGN_OR_RETURN(const std::vector<PurgedLink> links, read_links(vault.connection, task_id));
   for (const PurgedLink& link : links) ODL_TRY(strip_entry_marks(vault, link));
   for (const TaskDelete& step : kTaskDeletes) {
-    ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(vault.connection.prepare(step.sql), step.failure));
-    ODL_TRY(relabel(statement.bind_text(1, task_id), step.failure));
-    ODL_TRY(relabel(statement.execute(), step.failure));
+    ODL_TRY(db::run(vault.connection, step.failure, step.sql, task_id));
   }
   return ok_status();
 }
@@ -119,8 +108,7 @@ Result<std::int64_t> purge_planner_trash(db::OpenVault& vault, std::int64_t now)
                        read_due_tasks(connection, now - kTrashRetentionSeconds));
   for (const std::string& task_id : due) ODL_TRY(purge_task(vault, task_id));
   if (!due.empty()) {
-    ODL_TRY(relabel(execute_planner_statement(connection, "UPDATE planner_meta SET revision=revision+1 WHERE id=1"),
-                        kTrashStorageText));
+    ODL_TRY(relabel(raise_board_revision(connection), kTrashStorageText));
   }
   ODL_TRY(relabel(transaction.commit(), kTrashStorageText));
   return static_cast<std::int64_t>(due.size());

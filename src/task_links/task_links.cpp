@@ -12,11 +12,9 @@ namespace {
 // Whether fragment `fragment_id` has a live link of entry `entry_id`.
 Result<bool> belongs_to_entry(db::Connection& connection, const std::string& fragment_id,
                               std::string_view entry_id) {
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement statement,
-      relabel(connection.cached("SELECT entry_id FROM task_links WHERE fragment_id=? AND cancelled=0"),
-                  kTaskLinkStorageText));
-  ODL_TRY(relabel(statement.bind_text(1, fragment_id), kTaskLinkStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       db::bound(connection, kTaskLinkStorageText,
+                                 "SELECT entry_id FROM task_links WHERE fragment_id=? AND cancelled=0", fragment_id));
   ODL_ASSIGN_OR_RETURN(const std::optional<std::string> owner,
                        db::read_next_row(statement, kTaskLinkStorageText,
                                          [](const db::Statement& row) { return row.column_text(0); }));
@@ -24,10 +22,7 @@ Result<bool> belongs_to_entry(db::Connection& connection, const std::string& fra
 }
 
 Status run_update(db::Connection& connection, std::string_view sql, std::string_view key) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(connection.cached(sql), kTaskLinkStorageText));
-  ODL_TRY(relabel(statement.bind_text(1, key), kTaskLinkStorageText));
-  ODL_TRY(relabel(statement.execute(), kTaskLinkStorageText));
+  ODL_TRY(db::run(connection, kTaskLinkStorageText, sql, key));
   return ok_status();
 }
 

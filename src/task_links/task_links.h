@@ -10,7 +10,7 @@
 
 #include "core/result.h"
 #include "db/connection.h"
-#include "db/schema_steps.h"
+#include "db/storage_texts.h"
 #include "json/value.h"
 
 namespace odl::task_links {

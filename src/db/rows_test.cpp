@@ -1,0 +1,83 @@
+#include "db/rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/errors.h"
+
+namespace odl::db {
+namespace {
+
+constexpr std::string_view kText = "Не удалось сохранить Планер";
+
+class Rows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Result<Connection> opened = Connection::open(":memory:", OpenMode::create);
+    ASSERT_TRUE(opened.ok());
+    db = std::move(opened).value();
+    ASSERT_TRUE(db.exec("CREATE TABLE t(i INTEGER, s TEXT, o TEXT, b BLOB)").ok());
+  }
+  Connection db;
+};
+
+TEST_F(Rows, ValuesAreBoundByTypeAndReadBack) {
+  const std::vector<std::uint8_t> bytes{1, 2, 0, 3};
+  const std::optional<std::string> none;
+  const std::string text = "ёж";
+  Result<std::int64_t> changed =
+      run(db, kText, "INSERT INTO t VALUES(?,?,?,?)", std::int64_t{-7}, text, none,
+          std::span<const std::uint8_t>(bytes));
+  ASSERT_TRUE(changed.ok()) << changed.error();
+  EXPECT_EQ(*changed, 1);
+  ASSERT_TRUE(run(db, kText, "INSERT INTO t VALUES(?,?,?,NULL)", true, std::string_view("a"),
+                  std::optional<std::string>("b"))
+                  .ok());
+  ASSERT_TRUE(run(db, kText, "INSERT INTO t VALUES(?,'c',NULL,NULL)", std::nullopt).ok());
+
+  Result<Statement> rows = bound(db, kText, "SELECT i,s,o FROM t WHERE s IS NOT ? ORDER BY rowid", "c");
+  ASSERT_TRUE(rows.ok());
+  using Row = std::tuple<std::int64_t, std::string, std::optional<std::string>>;
+  Result<std::vector<Row>> all = all_rows<std::int64_t, std::string, std::optional<std::string>>(*rows, kText);
+  ASSERT_TRUE(all.ok()) << all.error();
+  EXPECT_EQ(*all, (std::vector<Row>{{-7, "ёж", std::nullopt}, {1, "a", "b"}}));
+
+  Result<Statement> blob = bound(db, kText, "SELECT b,i,i FROM t WHERE rowid=1");
+  ASSERT_TRUE(blob.ok());
+  Result<std::tuple<std::vector<std::uint8_t>, bool, std::optional<std::int64_t>>> one =
+      single_row<std::vector<std::uint8_t>, bool, std::optional<std::int64_t>>(*blob, kText);
+  ASSERT_TRUE(one.ok()) << one.error();
+  EXPECT_EQ(std::get<0>(*one), bytes);
+  EXPECT_TRUE(std::get<1>(*one));
+  EXPECT_EQ(std::get<2>(*one), -7);
+}
+
+TEST_F(Rows, EveryFailureOfAStatementGivesItsOneText) {
+  // Preparing, a parameter count that differs (either way), stepping, a
+  // column of another type, and no row where one must be.
+  EXPECT_EQ(run(db, kText, "INSERT INTO nowhere VALUES(?)", 1).error(), kText);
+  EXPECT_EQ(run(db, kText, "INSERT INTO t(i) VALUES(?)").error(), kText);
+  EXPECT_EQ(run(db, kText, "INSERT INTO t(i) VALUES(?)", 1, 2).error(), kText);
+  {
+    Result<Statement> statement = db.prepare("SELECT ?");
+    ASSERT_TRUE(statement.ok());
+    EXPECT_EQ(bind_values(*statement, 1, 2).error(), storage_error().text);
+  }
+  ASSERT_TRUE(db.exec("CREATE TABLE u(x INTEGER NOT NULL)").ok());
+  EXPECT_EQ(run(db, kText, "INSERT INTO u VALUES(?)", std::nullopt).error(), kText);
+  ASSERT_TRUE(run(db, kText, "INSERT INTO t(i,s) VALUES(?,?)", 5, "x").ok());
+  Result<Statement> rows = bound(db, kText, "SELECT s,i FROM t");
+  ASSERT_TRUE(rows.ok());
+  EXPECT_EQ((next_row<std::int64_t, std::int64_t>(*rows, kText).error()), kText);
+  Result<Statement> none = bound(db, kText, "SELECT i FROM t WHERE i=?", 99);
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(single_row<std::int64_t>(*none, kText).error(), kText);
+}
+
+}  // namespace
+}  // namespace odl::db
