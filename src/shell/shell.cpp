@@ -19,6 +19,12 @@
 namespace odl::shell {
 namespace {
 
+constexpr guint kLockRetryMs = 100;
+
+json::Value lock_call() {
+  return json::Value(json::Object{{"request", json::Value(json::Object{{"type", json::Value("lock")}})}});
+}
+
 }  // namespace
 
 Shell::Shell(AppContext context, ShellOptions options)
@@ -108,8 +114,30 @@ void Shell::start() {
   backend_ = std::move(backend).value();
   app::Application* back = backend_.get();
   window_->set_close_rule([back] { return back->close_requested(); });
+  window_->set_page_lost([this] { page_lost(); });
   commands_.set_target([back](std::string command, json::Value args, app::Dispatcher::Done done) {
     return back->dispatcher().call(std::move(command), std::move(args), std::move(done));
+  });
+}
+
+void Shell::page_lost() {
+  if (!backend_) {
+    if (window_ && window_->alive()) window_->reload();
+    return;
+  }
+  // The lock takes its turn on the state lock like any call; only once it is
+  // done does a page load, so the new page can never find the vault open.
+  // A lock the dispatcher could not take (its queue was full) is asked again.
+  backend_->dispatcher().call("dispatch", lock_call(), [this](app::Reply reply) {
+    const bool locked = reply.ok();
+    ui_.post([this, locked] {
+      if (!window_ || !window_->alive()) return;
+      if (locked) {
+        window_->reload();
+        return;
+      }
+      g_timeout_add_once(kLockRetryMs, [](gpointer self) { static_cast<Shell*>(self)->page_lost(); }, this);
+    });
   });
 }
 
