@@ -53,6 +53,12 @@ int Shell::run() {
   // product name.
   g_set_prgname(context_.identifier.c_str());
   g_set_application_name(context_.product_name.c_str());
+  // The window draws without OpenGL (the web view composites nothing), so
+  // GDK need not give its windows an OpenGL visual; with one, an X server
+  // with the GLX extension, Xvfb among them, never showed our menus and
+  // popups: they were mapped and drawn into, yet stayed black rectangles on
+  // screen. A user's own GDK_GL setting is kept.
+  g_setenv("GDK_GL", "disable", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) fatal("Не удалось запустить odl: cannot open display");
   gdk_set_program_class(context_.identifier.c_str());  // GTK's initialisation sets its own
 
