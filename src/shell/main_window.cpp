@@ -33,7 +33,8 @@ Rgb theme_background(protocol::Theme theme) {
   return theme == protocol::Theme::dark ? Rgb{0x17, 0x17, 0x1D} : Rgb{0xEE, 0xEF, 0xF3};
 }
 
-MainWindow::MainWindow(GtkApplication* application, const WindowSetup& setup) : origin_(setup.origin) {
+MainWindow::MainWindow(GtkApplication* application, const WindowSetup& setup)
+    : url_(setup.url), origin_(setup.origin) {
   const WindowConfig& config = *setup.config;
   window_ = GTK_WINDOW(gtk_application_window_new(application));
   gtk_window_set_title(window_, config.title.c_str());
@@ -79,8 +80,10 @@ MainWindow::MainWindow(GtkApplication* application, const WindowSetup& setup) : 
   g_signal_connect(window_, "destroy", G_CALLBACK(&MainWindow::on_destroy), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&MainWindow::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&MainWindow::on_permission), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&MainWindow::on_terminated), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&MainWindow::on_load_changed), this);
 
-  webkit_web_view_load_uri(view_, setup.url.c_str());
+  webkit_web_view_load_uri(view_, url_.c_str());
   if (config.visible) present();
 }
 
@@ -121,13 +124,23 @@ void MainWindow::present() {
   gtk_window_present(window_);
 }
 
+bool MainWindow::page_answers() const {
+  return view_ != nullptr && !page_lost_pending_ && webkit_web_view_get_is_web_process_responsive(view_);
+}
+
+void MainWindow::reload() {
+  if (view_ != nullptr) webkit_web_view_load_uri(view_, url_.c_str());
+}
+
 void MainWindow::destroy() {
   if (window_ != nullptr) gtk_widget_destroy(GTK_WIDGET(window_));  // on_destroy does the rest
 }
 
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<MainWindow*>(data);
-  bool may_close = !self->close_rule_ || self->close_rule_();
+  // With no page to answer, nobody would ever send the close the rule
+  // waits for: the window closes at once.
+  bool may_close = !self->page_answers() || !self->close_rule_ || self->close_rule_();
   return may_close ? FALSE : TRUE;  // TRUE keeps the window
 }
 
@@ -171,6 +184,32 @@ gboolean MainWindow::on_permission(WebKitWebView*, WebKitPermissionRequest* requ
   // notifications or storage beyond its own run.
   webkit_permission_request_deny(request);
   return TRUE;
+}
+
+void MainWindow::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  std::fprintf(stderr, "odl: the page's web process ended (%s)\n",
+               reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
+               : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
+                                                                    : "ended");
+  // The view would go on showing the last frame of the page, the journal's
+  // text included: the window shows its bare background until a new page
+  // has loaded.
+  self->page_lost_pending_ = true;
+  gtk_widget_hide(GTK_WIDGET(view));
+  if (self->page_lost_) {
+    self->page_lost_();
+  } else {
+    self->reload();
+  }
+}
+
+void MainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<MainWindow*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || !self->page_lost_pending_) return;
+  self->page_lost_pending_ = false;
+  gtk_widget_show(GTK_WIDGET(view));
+  gtk_widget_grab_focus(GTK_WIDGET(view));  // the unlock screen's field takes the keys again
 }
 
 }  // namespace odl::shell

@@ -30,6 +30,8 @@ class MainWindow {
  public:
   // Asked on a request to close the window; true lets it close.
   using CloseRule = std::function<bool()>;
+  // Told when the page's web process has ended, for whatever reason.
+  using PageLost = std::function<void()>;
 
   MainWindow(GtkApplication* application, const WindowSetup& setup);
   ~MainWindow();
@@ -43,6 +45,13 @@ class MainWindow {
   WebKitWebView* view() const { return view_; }
 
   void set_close_rule(CloseRule rule) { close_rule_ = std::move(rule); }
+  void set_page_lost(PageLost lost) { page_lost_ = std::move(lost); }
+
+  // Whether a page can answer now: its web process runs and responds.
+  bool page_answers() const;
+  // Loads the page anew. After a lost page the view stays hidden (the window
+  // shows its background only) until the new page has loaded.
+  void reload();
 
   // The window's theme (which styles the title bar), its background, the web
   // view's background and, through the dark preference, the page's
@@ -59,13 +68,18 @@ class MainWindow {
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static gboolean on_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self);
+  static void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   GtkWindow* window_ = nullptr;
   GtkWidget* staging_ = nullptr;  // holds the web view until the window is shown
   WebKitWebView* view_ = nullptr;
   GtkCssProvider* css_ = nullptr;
+  std::string url_;
   std::string origin_;
   CloseRule close_rule_;
+  PageLost page_lost_;
+  bool page_lost_pending_ = false;  // the web process ended; no new page has loaded yet
 };
 
 }  // namespace odl::shell

@@ -19,6 +19,12 @@
 namespace odl::shell {
 namespace {
 
+constexpr guint kLockRetryMs = 100;
+
+json::Value lock_call() {
+  return json::Value(json::Object{{"request", json::Value(json::Object{{"type", json::Value("lock")}})}});
+}
+
 }  // namespace
 
 Shell::Shell(AppContext context, ShellOptions options)
@@ -47,6 +53,12 @@ int Shell::run() {
   // product name.
   g_set_prgname(context_.identifier.c_str());
   g_set_application_name(context_.product_name.c_str());
+  // The window draws without OpenGL (the web view composites nothing), so
+  // GDK need not give its windows an OpenGL visual; with one, an X server
+  // with the GLX extension, Xvfb among them, never showed our menus and
+  // popups: they were mapped and drawn into, yet stayed black rectangles on
+  // screen. A user's own GDK_GL setting is kept.
+  g_setenv("GDK_GL", "disable", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) fatal("Не удалось запустить odl: cannot open display");
   gdk_set_program_class(context_.identifier.c_str());  // GTK's initialisation sets its own
 
@@ -108,8 +120,30 @@ void Shell::start() {
   backend_ = std::move(backend).value();
   app::Application* back = backend_.get();
   window_->set_close_rule([back] { return back->close_requested(); });
+  window_->set_page_lost([this] { page_lost(); });
   commands_.set_target([back](std::string command, json::Value args, app::Dispatcher::Done done) {
     return back->dispatcher().call(std::move(command), std::move(args), std::move(done));
+  });
+}
+
+void Shell::page_lost() {
+  if (!backend_) {
+    if (window_ && window_->alive()) window_->reload();
+    return;
+  }
+  // The lock takes its turn on the state lock like any call; only once it is
+  // done does a page load, so the new page can never find the vault open.
+  // A lock the dispatcher could not take (its queue was full) is asked again.
+  backend_->dispatcher().call("dispatch", lock_call(), [this](app::Reply reply) {
+    const bool locked = reply.ok();
+    ui_.post([this, locked] {
+      if (!window_ || !window_->alive()) return;
+      if (locked) {
+        window_->reload();
+        return;
+      }
+      g_timeout_add_once(kLockRetryMs, [](gpointer self) { static_cast<Shell*>(self)->page_lost(); }, this);
+    });
   });
 }
 

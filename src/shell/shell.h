@@ -67,6 +67,9 @@ class Shell final : public desktop::Desktop {
                                     gpointer self);
 
   void start();
+  // The page's web process ended: locks as the page's own lock would, then
+  // loads the page again, which meets the unlock screen.
+  void page_lost();
   // The body of keyboard_state, on a worker thread.
   app::Reply keyboard_state();
   [[noreturn]] void fatal(const std::string& message);

@@ -489,6 +489,20 @@ describe("attachment views", () => {
     expect(editor.getJSON().content?.[0].attrs).toMatchObject({ widthPercent: 55, layout: "left" });
   });
 
+  it("keeps a resize handle's keys and presses from the editor: the handles are focusable sliders, not buttons", async () => {
+    answerWith({ readAttachment: () => ({ data: "iVBORw==", mime: "image/png" }) });
+    await mount({ document: doc(image(), paragraph()) });
+    vi.spyOn(editor.view.dom, "getBoundingClientRect").mockReturnValue(new DOMRect(0, 0, 640, 400));
+    const right = get(view!.container, ".image-resize-handle.right");
+    expect([right.tagName, right.getAttribute("role"), right.tabIndex]).toEqual(["DIV", "slider", 0]);
+    editor.commands.setTextSelection(editor.state.doc.content.size - 1);
+    const selection = editor.state.selection.toJSON();
+    expect(await key({ key: "ArrowLeft" }, right)).toBe(true);
+    fire(right, new MouseEvent("mousedown", { bubbles: true, cancelable: true, button: 0 }));
+    expect(editor.state.selection.toJSON()).toEqual(selection);
+    expect(changes.at(-1)?.content?.[0].attrs).toMatchObject({ widthPercent: 45 });
+  });
+
   it("resizes with the pointer from a handle, showing a block picture floated meanwhile", async () => {
     answerWith({ readAttachment: () => ({ data: "iVBORw==", mime: "image/png" }) });
     await mount({ document: doc(image(), paragraph()) });

@@ -169,7 +169,7 @@ function ImageView({ editor, node, getPos }: ReactNodeViewProps) {
     }
   }, [editable]);
 
-  const startResize = (sign: -1 | 1) => (event: ReactPointerEvent<HTMLButtonElement>) => {
+  const startResize = (sign: -1 | 1) => (event: ReactPointerEvent<HTMLDivElement>) => {
     const outer = outerElement(figure.current);
     if (event.button !== 0 || editor.isDestroyed || !editor.isEditable || !outer) {
       return;
@@ -190,7 +190,7 @@ function ImageView({ editor, node, getPos }: ReactNodeViewProps) {
     setLive(stored);
   };
 
-  const moveResize = (event: ReactPointerEvent<HTMLButtonElement>) => {
+  const moveResize = (event: ReactPointerEvent<HTMLDivElement>) => {
     const running = resize.current;
     if (!running || event.pointerId !== running.pointerId) {
       return;
@@ -200,7 +200,7 @@ function ImageView({ editor, node, getPos }: ReactNodeViewProps) {
     setLive(running.value);
   };
 
-  const endResize = (event: ReactPointerEvent<HTMLButtonElement>) => {
+  const endResize = (event: ReactPointerEvent<HTMLDivElement>) => {
     const running = resize.current;
     if (!running || event.pointerId !== running.pointerId) {
       return;
@@ -214,13 +214,13 @@ function ImageView({ editor, node, getPos }: ReactNodeViewProps) {
     }
   };
 
-  const stopResize = (event: ReactPointerEvent<HTMLButtonElement>) => {
+  const stopResize = (event: ReactPointerEvent<HTMLDivElement>) => {
     if (resize.current && event.pointerId === resize.current.pointerId) {
       cancelResize();
     }
   };
 
-  const resizeByKey = (event: ReactKeyboardEvent<HTMLButtonElement>) => {
+  const resizeByKey = (event: ReactKeyboardEvent<HTMLDivElement>) => {
     const widthFor: Record<string, () => number> = {
       ArrowLeft: () => stored - 5,
       ArrowRight: () => stored + 5,
@@ -264,9 +264,12 @@ function ImageView({ editor, node, getPos }: ReactNodeViewProps) {
   };
 
   const shown = url !== null && error === null;
+  // A focusable element with the slider's role, not a button: with a button
+  // here, WebKitGTK's web process aborted once a screen reader had read the
+  // page and the picture's menu was then used.
   const handle = (side: "left" | "right") => (
-    <button
-      type="button"
+    <div
+      tabIndex={0}
       className={`image-resize-handle ${side}`}
       role="slider"
       aria-label={side === "left" ? uiTexts.imageResizeLeft : uiTexts.imageResizeRight}

@@ -7,6 +7,15 @@ import { AttachmentNodeView } from "./AttachmentNodeView";
 
 export type AttachmentNodeName = "image" | "attachment";
 
+// The picture's resize handles are focusable sliders, not buttons (see
+// AttachmentNodeView); their pointer and key events stay theirs, as a
+// button's would, and never reach the editor.
+const fromResizeHandle = (event: Event) =>
+  event.target instanceof Element &&
+  event.target.closest(".image-resize-handle") !== null &&
+  !event.type.startsWith("drag") &&
+  event.type !== "drop";
+
 export function createAttachmentNode(name: AttachmentNodeName) {
   return Node.create({
     name,
@@ -35,7 +44,13 @@ export function createAttachmentNode(name: AttachmentNodeName) {
     },
 
     addNodeView() {
-      return ReactNodeViewRenderer(AttachmentNodeView);
+      const render = ReactNodeViewRenderer(AttachmentNodeView);
+      return (props) => {
+        const view = render(props);
+        const stopEvent = view.stopEvent?.bind(view);
+        view.stopEvent = (event: Event) => fromResizeHandle(event) || (stopEvent?.(event) ?? false);
+        return view;
+      };
     },
   });
 }
