@@ -1,23 +1,23 @@
-// A backup archive of a vault of about 200 MB (2,000 entries and eight
-// attachments of 24 MiB each) beside a plain copy of the same files: every
-// file read once and written once into one new file, which is then forced to
-// the disk, as the archive is. The archive does more (the online snapshot of
-// the database and its integrity check, the ZIP records and checksums), and
-// the ratio says what that costs: archive throughput over plain-copy
-// throughput, both counted in the bytes of the vault's files; the share of
-// the archive's time that the database snapshot alone takes is shown too.
+// A backup archive of a journal of 50,000 entries (a database of about
+// 290 MB) beside `zip -0 -r` of the same vault folder followed by an fsync of
+// the zip file, both in the same iteration on the same files: the archive
+// does more (the database snapshot and its integrity check, the ZIP
+// records), and `ratio` says what that costs, the archive's time over the
+// zip's. The share of the archive's time that the snapshot alone takes is
+// shown too.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sqlcipher/sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "backup/restore.h"
 #include "bench_support.h"
@@ -37,19 +37,69 @@ using namespace odl;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kEntries = 2'000;
-constexpr int kAttachments = 8;
-constexpr std::size_t kAttachmentBytes = 24 * 1024 * 1024;
+constexpr int kEntries = 50'000;
+// Words of the entries' text, each entry a different draw of about 1.5 KB.
+constexpr std::array<std::string_view, 24> kWords{
+    "сегодня", "утром", "встреча", "проект", "бюджет", "прогулка", "вечером", "книга",
+    "работа",  "дождь", "друзья",  "письмо", "план",   "неделя",   "поездка", "море",
+    "дом",     "сад",   "чтение",  "музыка", "кино",   "ужин",     "звонок",  "отчёт"};
+
+std::string entry_text(int entry) {
+  std::string text;
+  std::uint64_t draw = static_cast<std::uint64_t>(entry) * 2654435761u + 1;
+  while (text.size() < 1'500) {
+    draw = draw * 6364136223846793005u + 1442695040888963407u;
+    text += kWords[(draw >> 33) % kWords.size()];
+    text += (draw >> 40) % 9 == 0 ? ". " : " ";
+  }
+  return text + std::to_string(entry);
+}
+
+// The journal's rows written straight into its tables in one transaction,
+// as the journal stores them (saving 50,000 entries one by one would take
+// minutes).
+bool fill_journal(db::OpenVault& vault) {
+  sqlite3* db = vault.connection.handle();
+  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  {
+    bench::BareStatement entry(db,
+                               "INSERT INTO entries(id,date,title,document,text,created_at,updated_at) "
+                               "VALUES(?1,?2,'Запись',?3,?4,?5,?5)");
+    bench::BareStatement search(
+        db, "INSERT INTO entry_fts(rowid,id,title,text) VALUES(last_insert_rowid(),?1,'Запись',?2)");
+    for (int i = 0; i < kEntries; ++i) {
+      const std::string text = entry_text(i);
+      const std::string document =
+          R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":)" +
+          json::write(json::Value(text)) + "}]}]}";
+      const std::string id = files::new_uuid();
+      // Bound as they are (not copied): each stays alive until the rows are in.
+      const std::string date = "20" + std::to_string(10 + i % 15) + "-" + std::to_string(10 + i % 3) + "-" +
+                               std::to_string(10 + i % 19);
+      const std::string stamp = date + "T08:00:00.000Z";
+      entry.text(1, id);
+      entry.text(2, date);
+      entry.text(3, document);
+      entry.text(4, text);
+      entry.text(5, stamp);
+      search.text(1, id);
+      search.text(2, text);
+      if (entry.run() < 0 || search.run() < 0) return false;
+    }
+  }
+  return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 class BenchVault {
  public:
   BenchVault() {
     std::string pattern = (fs::temp_directory_path() / "odl-backup-bench-XXXXXX").string();
     folder_ = ::mkdtemp(pattern.data());
-    Result<vault::CreatedVault> created = vault::create_vault(folder_ / "vault", "correct horse battery", consistency::database_checks());
+    Result<vault::CreatedVault> created =
+        vault::create_vault(folder_ / "vault", bench::kBenchPassword, consistency::database_checks());
     if (!created.ok()) return;
     vault_.emplace(std::move(created->vault));
-    ok_ = fill();
+    ok_ = fill_journal(*vault_);
   }
   ~BenchVault() {
     vault_.reset();
@@ -61,102 +111,76 @@ class BenchVault {
   const fs::path& folder() const { return folder_; }
 
  private:
-  bool fill() {
-    const std::string sentence = "Сегодня было много дел, и вечером я записал всё, что запомнилось. ";
-    std::string text;
-    while (text.size() < 4'000) text += sentence;
-    const std::string document = R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":)" +
-                                 json::write(json::Value(text)) + "}]}]}";
-    for (int i = 0; i < kEntries; ++i) {
-      Result<json::Value> parsed = json::parse(document);
-      protocol::SaveEntry entry{files::new_uuid(), "2024-01-01", "", std::move(parsed).value(), 0};
-      if (!journal::save_entry_transaction(*vault_, entry).ok()) return false;
-    }
-    std::mt19937_64 random(7);
-    std::string bytes(kAttachmentBytes, '\0');
-    for (int i = 0; i < kAttachments; ++i) {
-      for (char& c : bytes) c = static_cast<char>(random());
-      const fs::path source = folder_ / "source.bin";
-      std::ofstream(source, std::ios::binary) << bytes;
-      if (!journal::add_attachment_from_path(*vault_, source).ok()) return false;
-      fs::remove(source);
-    }
-    return true;
-  }
-
   fs::path folder_;
   std::optional<db::OpenVault> vault_;
   bool ok_ = false;
 };
 
-// Every file of the vault, read once, written once into `target`, then synced.
-bool plain_copy(const fs::path& vault_dir, const fs::path& target, std::uint64_t& bytes) {
-  const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) return false;
-  std::vector<char> buffer(8'192);
-  bool ok = true;
-  bytes = 0;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(vault_dir)) {
-    if (!entry.is_regular_file()) continue;
-    const int in = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
-    ssize_t count;
-    while ((count = ::read(in, buffer.data(), buffer.size())) > 0) {
-      ok = ok && ::write(out, buffer.data(), static_cast<std::size_t>(count)) == count;
-      bytes += static_cast<std::uint64_t>(count);
-    }
-    ::close(in);
-  }
-  ok = ok && ::fsync(out) == 0;
-  ::close(out);
-  return ok;
+// `zip -0 -r` of the vault folder into `target`, then the zip file forced to
+// the disk, as the archive is.
+bool zip_and_sync(const fs::path& vault_dir, const fs::path& target) {
+  const std::string command = "cd '" + vault_dir.parent_path().string() + "' && zip -0 -r -q '" +
+                              target.string() + "' '" + vault_dir.filename().string() + "'";
+  if (std::system(command.c_str()) != 0) return false;
+  const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
 }
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void BM_BackupArchiveBesidePlainCopy(benchmark::State& state) {
+void BM_BackupArchiveBesideZip(benchmark::State& state) {
   static BenchVault bench;
   if (!bench.ok()) {
     state.SkipWithError("cannot build the vault");
     return;
   }
   const fs::path archive = bench.folder() / "bench.odlbackup";
-  const fs::path copy = bench.folder() / "bench.copy";
+  const fs::path zip = bench.folder() / "bench.zip";
+  const fs::path snapshot = bench.folder() / "snapshot.db";
   double archive_seconds = 0;
-  double copy_seconds = 0;
+  double zip_seconds = 0;
   double snapshot_seconds = 0;
-  std::uint64_t bytes = 0;
   for (auto _ : state) {
     fs::remove(archive);
-    fs::remove(copy);
-    const Clock::time_point copy_start = Clock::now();
-    if (!plain_copy(bench.vault().vault_dir, copy, bytes)) state.SkipWithError("the plain copy failed");
-    copy_seconds += seconds_since(copy_start);
+    fs::remove(zip);
+    fs::remove(snapshot);
+    const Clock::time_point zip_start = Clock::now();
+    if (!zip_and_sync(bench.vault().vault_dir, zip)) {
+      state.SkipWithError("zip failed");
+      break;
+    }
+    zip_seconds += seconds_since(zip_start);
 
     const Clock::time_point archive_start = Clock::now();
-    if (!vault::write_backup_archive(bench.vault(), archive, false).ok()) state.SkipWithError("the backup failed");
+    if (const Status written = vault::write_backup_archive(bench.vault(), archive, false); !written.ok()) {
+      state.SkipWithError(("the backup failed: " + written.error()).c_str());
+      break;
+    }
     const double took = seconds_since(archive_start);
     archive_seconds += took;
     state.SetIterationTime(took);
 
-    // The snapshot alone, for the share of the archive's time it takes.
-    const fs::path snapshot = bench.folder() / "snapshot.db";
     const Clock::time_point snapshot_start = Clock::now();
-    if (!vault::write_database_snapshot(bench.vault(), snapshot).ok()) state.SkipWithError("the snapshot failed");
+    if (const Status taken = vault::write_database_snapshot(bench.vault(), snapshot); !taken.ok()) {
+      state.SkipWithError(("the snapshot failed: " + taken.error()).c_str());
+      break;
+    }
     snapshot_seconds += seconds_since(snapshot_start);
-    fs::remove(snapshot);
   }
-  fs::remove(archive);
-  fs::remove(copy);
   const double runs = static_cast<double>(state.iterations());
-  const double megabytes = static_cast<double>(bytes) / 1e6;
-  state.counters["vault_MB"] = megabytes;
-  state.counters["archive_MB_per_s"] = megabytes * runs / archive_seconds;
-  state.counters["copy_MB_per_s"] = megabytes * runs / copy_seconds;
-  state.counters["archive_over_copy"] = copy_seconds / archive_seconds;
+  state.counters["database_MB"] = static_cast<double>(fs::file_size(bench.vault().vault_dir / "journal.db")) / 1e6;
+  state.counters["archive_ms"] = archive_seconds * 1e3 / runs;
+  state.counters["zip_ms"] = zip_seconds * 1e3 / runs;
+  state.counters["ratio"] = archive_seconds / zip_seconds;
   state.counters["snapshot_share"] = snapshot_seconds / archive_seconds;
+  fs::remove(archive);
+  fs::remove(zip);
+  fs::remove(snapshot);
 }
-BENCHMARK(BM_BackupArchiveBesidePlainCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BackupArchiveBesideZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 
 // A restore of a backup of 20,000 entries (rich documents of about 3 KB) and

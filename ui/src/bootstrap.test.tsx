@@ -100,6 +100,25 @@ describe("bootstrap in the application", () => {
     expect(shell.requests()).toEqual([{ type: "appearance" }, { type: "status" }, { type: "appearanceReady" }]);
   });
 
+  it("renders with the theme that the entry asked for on its first import, asking no second time", async () => {
+    let answerAppearance: (value: unknown) => void = () => undefined;
+    const shell = loggingShell(() => new Promise((resolve) => (answerAppearance = resolve)));
+    vi.resetModules();
+    const { appearanceLoaded } = await import("./startup/appearanceFirst");
+    expect(events).toEqual(["appearance (rendered: false)"]);
+
+    const { bootstrap } = await import("./bootstrap");
+    const started = bootstrap(container, appearanceLoaded);
+    await settle();
+    expect(container.childElementCount).toBe(0);
+
+    answerAppearance({ theme: "light" });
+    root = await started;
+    expect(document.documentElement.getAttribute("data-theme")).toBe("light");
+    expect(container.querySelector(".loading")).not.toBeNull();
+    expect(shell.requests()).toEqual([{ type: "appearance" }, { type: "status" }]);
+  });
+
   it.each([
     ["a refused appearance", () => Promise.reject("Настройки оформления недоступны")],
     ["a dark answer", () => ({ theme: "dark" })],

@@ -7,6 +7,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { inApp } from "./core/bridge";
 import { FallbackPage } from "./screens/FallbackPage";
 import { sendRequest } from "./core/request";
+import type { Preferences } from "./core/records";
 import { loadAppearance } from "./settings/appearance";
 import { App } from "./shell/App";
 
@@ -27,8 +28,15 @@ function afterFirstFrame(ready: () => void): void {
   window.requestAnimationFrame(() => window.requestAnimationFrame(ready));
 }
 
-export async function bootstrap(container: HTMLElement): Promise<Root> {
-  await loadAppearance();
+/**
+ * Renders the page into `container` once the theme is applied: by
+ * `appearance` when the caller has already asked for it, otherwise asked here.
+ */
+export async function bootstrap(
+  container: HTMLElement,
+  appearance: Promise<Preferences> = loadAppearance(),
+): Promise<Root> {
+  await appearance;
   const root = createRoot(container);
   // The first render is committed before the frames are counted.
   flushSync(() => {
