@@ -89,11 +89,18 @@ function readAsDataUrl(blob: Blob): Promise<string> {
  * Stores one pasted picture as a PNG attachment. `stillWanted` is asked just
  * before the upload: a closed or read-only editor cancels the import.
  */
-export async function importPastedImage(
-  file: Blob,
-  stillWanted: () => boolean,
-  codec: ImageCodec = browserCodec,
-): Promise<Attachment> {
+export async function importPastedImage(file: Blob, stillWanted: () => boolean, codec: ImageCodec = browserCodec): Promise<Attachment> {
+  return (await importPastedPicture(file, stillWanted, codec)).record;
+}
+
+/** A stored picture and its natural width in pixels. */
+export interface ImportedPicture {
+  record: Attachment;
+  width: number;
+}
+
+/** As `importPastedImage`, and tells the picture's natural width. */
+export async function importPastedPicture(file: Blob, stillWanted: () => boolean, codec: ImageCodec = browserCodec): Promise<ImportedPicture> {
   if (file.size === 0 || file.size > maxImageBytes) {
     throw new Error(importTexts.tooLarge);
   }
@@ -103,6 +110,7 @@ export async function importPastedImage(
   } catch {
     throw new Error(importTexts.undecodable);
   }
+  const width = image.width;
   let png: Blob;
   try {
     if (image.width * image.height > maxImagePixels) {
@@ -129,7 +137,7 @@ export async function importPastedImage(
   if (!stillWanted()) {
     throw new Error(importTexts.cancelled);
   }
-  return sendRequest("addPastedImage", { data });
+  return { record: await sendRequest("addPastedImage", { data }), width };
 }
 
 /** The pictures on the clipboard's file list, as blobs of their types. */

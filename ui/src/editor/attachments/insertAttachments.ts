@@ -7,7 +7,32 @@ import type { Attachment } from "../../core/records";
 import { errorText, sendRequest } from "../../core/request";
 import { dispatchOwnStep } from "../undoStep";
 import { attachmentAttrs, isImageMime } from "./attachment";
-import { importPastedImage, type ImageCodec } from "./imageImport";
+import { importPastedPicture, type ImageCodec, type ImportedPicture } from "./imageImport";
+import { insertedWidthPercent } from "./imageLayout";
+
+/** A new picture is kept in view this long while it loads and takes its height. */
+export const revealMs = 3000;
+
+/** The width of the text column that pictures take their share of. */
+function columnWidth(editor: Editor): number {
+  const element = editor.view.dom as HTMLElement;
+  const style = getComputedStyle(element);
+  return element.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
+}
+
+/**
+ * Keeps a newly inserted block in view: its picture loads after the
+ * insertion, so the block grows after the view scrolled to it. Until
+ * `revealMs` have passed, each growth scrolls it into view again.
+ */
+function revealInserted(editor: Editor, position: number): void {
+  const element = editor.view.nodeDOM(position);
+  if (!(element instanceof HTMLElement) || typeof ResizeObserver !== "function") return;
+  const reveal = () => element.scrollIntoView({ block: "nearest" });
+  const observer = new ResizeObserver(reveal);
+  observer.observe(element);
+  window.setTimeout(() => observer.disconnect(), revealMs);
+}
 
 function isAlive(editor: Editor): boolean {
   return !editor.isDestroyed && editor.isEditable;
@@ -58,13 +83,13 @@ export function importImages(editor: Editor, files: Promise<readonly Blob[]>, ho
   hooks.onCount(1);
 
   const run = async () => {
-    const records: Attachment[] = [];
+    const records: ImportedPicture[] = [];
     try {
       for (const file of await files) {
         if (editor.isDestroyed) {
           return;
         }
-        records.push(await importPastedImage(file, () => isAlive(editor), hooks.codec));
+        records.push(await importPastedPicture(file, () => isAlive(editor), hooks.codec));
       }
     } catch (failure) {
       if (!editor.isDestroyed) {
@@ -76,10 +101,21 @@ export function importImages(editor: Editor, files: Promise<readonly Blob[]>, ho
       return;
     }
     const { state } = editor;
-    const images = records.map((record) => state.schema.nodes.image.create(attachmentAttrs(record)));
+    const column = columnWidth(editor);
+    const images = records.map(({ record, width }) => {
+      const widthPercent = insertedWidthPercent(width, column);
+      return state.schema.nodes.image.create({ ...attachmentAttrs(record), ...(widthPercent === undefined ? {} : { widthPercent }) });
+    });
     const tr = state.tr.setSelection(bookmark.resolve(state.doc));
     tr.replaceSelection(new Slice(Fragment.from(images), 0, 0)).scrollIntoView();
     dispatchOwnStep(editor, tr);
+    const lastId = records[records.length - 1].record.id;
+    let last = -1;
+    editor.state.doc.descendants((node, position) => {
+      if (node.type.name === "image" && node.attrs.attachmentId === lastId) last = position;
+      return last < 0;
+    });
+    if (last >= 0) revealInserted(editor, last);
   };
 
   const running = run().finally(() => {
