@@ -3,7 +3,7 @@
 import type { RefObject } from "react";
 import type { Task } from "../core/records";
 import { DateBadge } from "./PlannerCard";
-import type { DragRecord } from "./useCardDrag";
+import { overlayTransform, type DragRecord } from "./useCardDrag";
 
 export interface DragOverlayProps {
   drag: DragRecord;
@@ -19,7 +19,7 @@ export function DragOverlay({ drag, card, today, completed, overlayRef }: DragOv
       ref={overlayRef}
       className="task-drag-overlay"
       aria-hidden="true"
-      style={{ left: drag.x - drag.offsetX, top: drag.y - drag.offsetY, width: drag.width, height: drag.height }}
+      style={{ transform: overlayTransform(drag), width: drag.width, height: drag.height }}
     >
       <strong>{card.title}</strong>
       <p>{card.excerpt}</p>

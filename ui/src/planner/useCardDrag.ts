@@ -101,8 +101,7 @@ export function useCardDrag(inputs: CardDragInputs): CardDrag {
         published.current = { ...current };
         setDrag(published.current);
       } else if (overlay.current !== null) {
-        overlay.current.style.left = `${current.x - current.offsetX}px`;
-        overlay.current.style.top = `${current.y - current.offsetY}px`;
+        overlay.current.style.transform = overlayTransform(current);
       }
       frame.current = requestAnimationFrame(tick);
     },
@@ -199,6 +198,11 @@ export function useCardDrag(inputs: CardDragInputs): CardDrag {
   }, [inputs.disabled, end]);
 
   return { drag, overlay, start, cancel: end };
+}
+
+/** The overlay's place: a transform, so that following the pointer lays nothing out. */
+export function overlayTransform(record: DragRecord): string {
+  return `translate(${record.x - record.offsetX}px, ${record.y - record.offsetY}px) rotate(1.2deg)`;
 }
 
 function sameTarget(a: Placement | null, b: Placement | null): boolean {

@@ -57,24 +57,39 @@ export function useReorderAnimation(dragging: boolean, list: string | null | und
     const cards = cardsOf(lists);
     const places = cards.map((card) => ({ top: card.offsetTop, list: card.parentElement }));
     const next = whole ? new Map<string, Seen>() : seen.current;
-    const animate = !prefersReducedMotion();
+    const moved: { card: HTMLElement; from: number; to: number }[] = [];
     cards.forEach((card, index) => {
       const id = card.dataset.taskId ?? "";
       const place = places[index];
       const earlier = seen.current.get(id);
       next.set(id, place);
-      if (typeof card.getAnimations !== "function") return;
-      const moved = earlier !== undefined && earlier.list === place.list && earlier.top !== place.top;
-      if (!moved) return;
-      for (const running of card.getAnimations()) running.cancel();
-      if (animate) {
-        card.animate([{ transform: `translateY(${earlier.top - place.top}px)` }, { transform: "translateY(0)" }], {
-          duration: reorderMs,
-          easing: "ease-out",
-        });
+      if (earlier !== undefined && earlier.list === place.list && earlier.top !== place.top) moved.push({ card, from: earlier.top, to: place.top });
+    });
+    // Only the cards in sight of their list slide: an animation gives its
+    // card a layer of its own, and a long list would get hundreds.
+    const sight = new Map<Element, DOMRect>();
+    const shown = moved.filter(({ card }) => {
+      const list = card.parentElement;
+      if (list === null) return false;
+      let box = sight.get(list);
+      if (box === undefined) {
+        box = list.getBoundingClientRect();
+        sight.set(list, box);
+      }
+      const rect = card.getBoundingClientRect();
+      return rect.bottom >= box.top - rect.height && rect.top <= box.bottom + rect.height;
+    });
+    const animate = !prefersReducedMotion();
+    for (const { card } of moved) {
+      if (typeof card.getAnimations === "function") for (const running of card.getAnimations()) running.cancel();
+    }
+    if (animate) {
+      for (const { card, from, to } of shown) {
+        if (typeof card.animate !== "function") continue;
+        card.animate([{ transform: `translateY(${from - to}px)` }, { transform: "translateY(0)" }], { duration: reorderMs, easing: "ease-out" });
         animated.current.add(card);
       }
-    });
+    }
     seen.current = next;
     // `board` and `place` name what a redraw that moves cards depends on.
   }, [dragging, list, ...board, ...place]);
