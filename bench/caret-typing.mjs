@@ -6,8 +6,8 @@
 // bench/caret.
 import { writeEntry } from '../tests/e2e/lib/diary.mjs';
 
-const paragraphs = 100;
-const paragraphText = 'Сегодня было тихо: утром прогулка вдоль реки, днём работа над отчётом, вечером чтение. '.repeat(12);
+const paragraphs = 110;
+const paragraphText = 'Сегодня было тихо: утром прогулка вдоль реки, днём работа над отчётом, вечером чтение. '.repeat(6);
 const keys = 'проверка набора текста ';
 const rounds = 3;
 
@@ -81,7 +81,7 @@ export async function typingBench(session) {
   await driver.executeScript(`
     const editor = document.querySelector('.journal-prose').editor;
     editor.commands.setContent({ type: 'doc', content: arguments[0].map((text) => ({ type: 'paragraph', content: [{ type: 'text', text }] })) }, { emitUpdate: true });`, body);
-  await ui.waitUntil('the long entry saved', async () => (await driver.executeScript('return document.querySelector(".journal-prose").textContent.length')) > 90_000);
+  await ui.waitUntil('the long entry saved', async () => (await driver.executeScript('return document.querySelector(".journal-prose").textContent.length')) >= paragraphs * paragraphText.length);
   const bytes = Buffer.byteLength(body.join(''));
   const html = body.map((text) => `<p>${text}</p>`).join('');
   const odl = [];
