@@ -58,6 +58,17 @@ export async function addFileFromDialog(editor: Editor, onError: (text: string) 
     .focus()
     .insertContent({ type: isImageMime(answer.mime) ? "image" : "attachment", attrs: attachmentAttrs(answer) })
     .run();
+  revealAttachment(editor, answer.id);
+}
+
+/** Keeps the block of the attachment `id` in view while it loads (see `revealInserted`). */
+function revealAttachment(editor: Editor, id: string): void {
+  let found = -1;
+  editor.state.doc.descendants((node, position) => {
+    if (node.attrs.attachmentId === id && (node.type.name === "image" || node.type.name === "attachment")) found = position;
+    return found < 0;
+  });
+  if (found >= 0) revealInserted(editor, found);
 }
 
 export interface ImportHooks {
@@ -109,13 +120,7 @@ export function importImages(editor: Editor, files: Promise<readonly Blob[]>, ho
     const tr = state.tr.setSelection(bookmark.resolve(state.doc));
     tr.replaceSelection(new Slice(Fragment.from(images), 0, 0)).scrollIntoView();
     dispatchOwnStep(editor, tr);
-    const lastId = records[records.length - 1].record.id;
-    let last = -1;
-    editor.state.doc.descendants((node, position) => {
-      if (node.type.name === "image" && node.attrs.attachmentId === lastId) last = position;
-      return last < 0;
-    });
-    if (last >= 0) revealInserted(editor, last);
+    revealAttachment(editor, records[records.length - 1].record.id);
   };
 
   const running = run().finally(() => {
