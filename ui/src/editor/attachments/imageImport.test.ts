@@ -141,19 +141,6 @@ describe("importImages", () => {
     expect((docJSON(editor).content ?? []).map((node) => node.type)).toEqual(["paragraph", "paragraph"]);
   });
 
-  it("inserts a picture narrower than the column at its natural width, and a wider one at the column's", async () => {
-    let next = 0;
-    shell.answer(() => stored(`00000000-0000-4000-8000-00000000000${++next}`));
-    editor = makeEditor(doc(paragraph("ab")));
-    Object.defineProperty(editor.view.dom, "clientWidth", { configurable: true, value: 800 });
-    for (const width of [480, 1600]) {
-      const { hooks: importHooks } = hooks();
-      await inserts.importImages(editor, Promise.resolve([file(5)]), { ...importHooks, codec: codec(width, 300) });
-    }
-    const widths = (docJSON(editor).content ?? []).filter((node) => node.type === "image").map((node) => node.attrs?.widthPercent);
-    expect(widths.sort()).toEqual([100, 60]);
-  });
-
   it("keeps the inserted picture in view while it takes its height, and lets it go after a while", async () => {
     shell.answer(() => stored("00000000-0000-4000-8000-000000000001"));
     editor = makeEditor(doc(paragraph("ab")));

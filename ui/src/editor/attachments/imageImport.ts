@@ -89,18 +89,11 @@ function readAsDataUrl(blob: Blob): Promise<string> {
  * Stores one pasted picture as a PNG attachment. `stillWanted` is asked just
  * before the upload: a closed or read-only editor cancels the import.
  */
-export async function importPastedImage(file: Blob, stillWanted: () => boolean, codec: ImageCodec = browserCodec): Promise<Attachment> {
-  return (await importPastedPicture(file, stillWanted, codec)).record;
-}
-
-/** A stored picture and its natural width in pixels. */
-export interface ImportedPicture {
-  record: Attachment;
-  width: number;
-}
-
-/** As `importPastedImage`, and tells the picture's natural width. */
-export async function importPastedPicture(file: Blob, stillWanted: () => boolean, codec: ImageCodec = browserCodec): Promise<ImportedPicture> {
+export async function importPastedImage(
+  file: Blob,
+  stillWanted: () => boolean,
+  codec: ImageCodec = browserCodec,
+): Promise<Attachment> {
   if (file.size === 0 || file.size > maxImageBytes) {
     throw new Error(importTexts.tooLarge);
   }
@@ -110,7 +103,6 @@ export async function importPastedPicture(file: Blob, stillWanted: () => boolean
   } catch {
     throw new Error(importTexts.undecodable);
   }
-  const width = image.width;
   let png: Blob;
   try {
     if (image.width * image.height > maxImagePixels) {
@@ -137,7 +129,7 @@ export async function importPastedPicture(file: Blob, stillWanted: () => boolean
   if (!stillWanted()) {
     throw new Error(importTexts.cancelled);
   }
-  return { record: await sendRequest("addPastedImage", { data }), width };
+  return sendRequest("addPastedImage", { data });
 }
 
 /** The pictures on the clipboard's file list, as blobs of their types. */

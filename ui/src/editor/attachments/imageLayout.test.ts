@@ -5,7 +5,6 @@ import {
   clampWidthPercent,
   fileSizeLabel,
   imageLayoutOf,
-  insertedWidthPercent,
   minimumWidthPercent,
 } from "./imageLayout";
 
@@ -33,17 +32,6 @@ describe("picture widths", () => {
     expect(clampResizeWidth(1, 640)).toBe(5);
     expect(clampResizeWidth(130, 640)).toBe(100);
     expect(clampResizeWidth(42.5, 640)).toBe(42.5);
-  });
-
-  it.each([
-    { natural: 480, column: 720, width: 66.67 },
-    { natural: 720, column: 720, width: undefined },
-    { natural: 1920, column: 720, width: undefined },
-    { natural: 10, column: 640, width: 5 },
-    { natural: 0, column: 640, width: undefined },
-    { natural: 480, column: 0, width: undefined },
-  ])("a picture $natural px wide goes into a $column px column at $width %", ({ natural, column, width }) => {
-    expect(insertedWidthPercent(natural, column)).toBe(width);
   });
 
   it("shows layouts other than left and right as block", () => {

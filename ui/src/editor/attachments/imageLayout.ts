@@ -28,17 +28,6 @@ export function clampResizeWidth(value: number, editorWidth: number): number {
   return Math.min(100, Math.max(minimumWidthPercent(editorWidth), value));
 }
 
-/**
- * The width a new picture is inserted with, so that it is never drawn larger
- * than its natural size: its share of the column when it is narrower than
- * the column (rounded to 0.01 %, at least the resizing minimum), else
- * undefined, the node's default of the whole column.
- */
-export function insertedWidthPercent(naturalWidth: number, columnWidth: number): number | undefined {
-  if (!(naturalWidth > 0) || !(columnWidth > 0) || naturalWidth >= columnWidth) return undefined;
-  return Math.max(minimumWidthPercent(columnWidth), Math.round((naturalWidth * 10_000) / columnWidth) / 100);
-}
-
 /** True when less than 180 px of text would fit beside a picture of this width. */
 export function wrapsBelow(widthPercent: number, editorWidth: number): boolean {
   const pictureWidth = Math.max(Math.min(minimumImagePixels, editorWidth), (editorWidth * widthPercent) / 100);

@@ -7,18 +7,10 @@ import type { Attachment } from "../../core/records";
 import { errorText, sendRequest } from "../../core/request";
 import { dispatchOwnStep } from "../undoStep";
 import { attachmentAttrs, isImageMime } from "./attachment";
-import { importPastedPicture, type ImageCodec, type ImportedPicture } from "./imageImport";
-import { insertedWidthPercent } from "./imageLayout";
+import { importPastedImage, type ImageCodec } from "./imageImport";
 
 /** A new picture is kept in view this long while it loads and takes its height. */
 export const revealMs = 3000;
-
-/** The width of the text column that pictures take their share of. */
-function columnWidth(editor: Editor): number {
-  const element = editor.view.dom as HTMLElement;
-  const style = getComputedStyle(element);
-  return element.clientWidth - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.paddingRight) || 0);
-}
 
 /**
  * Keeps a newly inserted block in view: its picture loads after the
@@ -94,13 +86,13 @@ export function importImages(editor: Editor, files: Promise<readonly Blob[]>, ho
   hooks.onCount(1);
 
   const run = async () => {
-    const records: ImportedPicture[] = [];
+    const records: Attachment[] = [];
     try {
       for (const file of await files) {
         if (editor.isDestroyed) {
           return;
         }
-        records.push(await importPastedPicture(file, () => isAlive(editor), hooks.codec));
+        records.push(await importPastedImage(file, () => isAlive(editor), hooks.codec));
       }
     } catch (failure) {
       if (!editor.isDestroyed) {
@@ -112,15 +104,11 @@ export function importImages(editor: Editor, files: Promise<readonly Blob[]>, ho
       return;
     }
     const { state } = editor;
-    const column = columnWidth(editor);
-    const images = records.map(({ record, width }) => {
-      const widthPercent = insertedWidthPercent(width, column);
-      return state.schema.nodes.image.create({ ...attachmentAttrs(record), ...(widthPercent === undefined ? {} : { widthPercent }) });
-    });
+    const images = records.map((record) => state.schema.nodes.image.create(attachmentAttrs(record)));
     const tr = state.tr.setSelection(bookmark.resolve(state.doc));
     tr.replaceSelection(new Slice(Fragment.from(images), 0, 0)).scrollIntoView();
     dispatchOwnStep(editor, tr);
-    revealAttachment(editor, records[records.length - 1].record.id);
+    revealAttachment(editor, records[records.length - 1].id);
   };
 
   const running = run().finally(() => {
