@@ -1,11 +1,13 @@
 // The web process's CPU share while the caret blinks: odl-automation with a
 // new vault and one entry, the web process's own CPU time (utime + stime of
 // /proc/<pid>/stat) read over the same span with nothing focused, with the
-// caret in the entry's text and in its title. Run by bench/caret.
+// caret in the entry's text and in its title; then typing in a 100 KB entry
+// beside a plain contenteditable (caret-typing.mjs). Run by bench/caret.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { journalSession, writeEntry } from '../tests/e2e/lib/diary.mjs';
 import { resize, settledSize, size, sleep } from '../tests/e2e/lib/x11.mjs';
+import { typingBench } from './caret-typing.mjs';
 
 // The window's size, "WIDTHxHEIGHT" (its default size when not given).
 const SIZE = process.argv[2];
@@ -88,6 +90,7 @@ try {
   }
   const ratio = (value) => (value / Math.max(web[0], 1e-3)).toFixed(1);
   console.log(`web process, against nothing focused: text ${ratio(web[1])}, title ${ratio(web[2])}`);
+  await typingBench(session);
 } finally {
   for (const fn of cleanups.reverse()) await fn();
 }

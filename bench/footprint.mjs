@@ -8,11 +8,11 @@
 // goal. Then the list is scrolled the same way twice more, the footprint
 // read after each pass: what a pass adds shows whether scrolling settles.
 // A measurement to run by hand (bench/footprint), not a test.
-import { readdirSync, readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { appSession, journalSession, unlock } from '../tests/e2e/lib/diary.mjs';
 import { dataHome } from '../tests/e2e/lib/app.mjs';
 import { sleep } from '../tests/e2e/lib/x11.mjs';
+import { footprint } from './footprint-memory.mjs';
 
 const entries = 1000;
 const fillBatch = 100;
@@ -68,35 +68,6 @@ const scrollList = (done) => {
     done({ height });
   })().catch((error) => done(String(error)));
 };
-
-// `pid` and every process below it.
-function tree(pid) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      children.set(parent, [...(children.get(parent) ?? []), Number(name)]);
-    } catch {}
-  }
-  const all = [];
-  const walk = (id) => {
-    all.push(id);
-    for (const child of children.get(id) ?? []) walk(child);
-  };
-  walk(pid);
-  return all;
-}
-
-// The PSS and its anonymous part, in kB, of each process of `pid`'s tree.
-function footprint(pid) {
-  return tree(pid).map((id) => {
-    const rollup = readFileSync(`/proc/${id}/smaps_rollup`, 'utf8');
-    const field = (name) => Number(rollup.match(new RegExp(`^${name}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
-    return { name: readFileSync(`/proc/${id}/comm`, 'utf8').trim(), pss: field('Pss'), anon: field('Pss_Anon') };
-  });
-}
 
 const mb = (kb) => (kb / 1024).toFixed(0);
 const total = (processes, field) => processes.reduce((sum, p) => sum + p[field], 0);

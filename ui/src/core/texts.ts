@@ -163,3 +163,42 @@ export const uiTexts = Object.freeze({
 } as const);
 
 export type UiTextKey = keyof typeof uiTexts;
+
+/** The planner board's own fixed texts. */
+export const plannerTexts = Object.freeze({
+  expand: "Развернуть навигацию",
+  diary: "Дневник",
+  planner: "Планер",
+  newTask: "Новая задача",
+  sections: "Раздел Планера",
+  inbox: "Входящие",
+  archive: "Архив",
+  trash: "Корзина",
+  board: "Доска задач",
+  inboxTasks: "Входящие задачи",
+  inboxEmpty: "Новые задачи появятся здесь. Перенесите карточку на стадию доски.",
+  archiveNote: "Завершённые задачи в архиве",
+  trashNote: "Удалённые задачи можно восстановить",
+  settings: "Настройки",
+  lock: "Заблокировать",
+  eyebrow: "ПРОСТРАНСТВО ДЛЯ ДЕЛ",
+  stageSettings: "Настроить стадии",
+  trashPurge: "Задачи удаляются безвозвратно через 30 дней. Очистка выполняется при разблокировке приложения.",
+  refresh: "Обновить",
+  moveSaving: "Сохраняется… Перемещение временно недоступно.",
+  draftStored: "Есть черновик задачи",
+  untitled: "Без названия",
+  draftHint: "Продолжите или удалите черновик, чтобы изменять задачи доски.",
+  draftContinue: "Продолжить черновик",
+  draftDelete: "Удалить черновик",
+  savedHidden: "Задача сохранена и скрыта текущим фильтром",
+  noneFound: "По заданным условиям задач не найдено.",
+  resetFilters: "Сбросить фильтры",
+  loading: "Загрузка…",
+  noStages: "Добавьте стадии в настройках. Задачи остаются во «Входящих».",
+  dropHere: "Перенесите задачу сюда",
+  scrollLeft: "Прокрутить доску влево",
+  scrollRight: "Прокрутить доску вправо",
+  showMore: "Показать ещё",
+  emptyCollection: "Здесь пока пусто",
+} as const);

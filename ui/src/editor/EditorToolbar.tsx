@@ -21,11 +21,11 @@ import { uiTexts } from "../core/texts";
 import { BlockMenu, type BlockAction, type CaretBox } from "./BlockMenu";
 import { moveTopBlock, startBlockDrag } from "./blockMovement";
 import { HighlightTools } from "./HighlightTools";
-import type { BlockMenuState } from "./JournalEditor";
 import { LinkForm } from "./LinkForm";
 import { validateLink } from "./links";
 import { PdfExportControl } from "./pdf/PdfExportControl";
 import type { PdfSource } from "./pdfSource";
+import { useToolbarState, type BlockMenuState } from "./toolbarState";
 
 export interface EditorToolbarProps {
   editor: Editor;
@@ -97,6 +97,7 @@ export function applyLinkForm(editor: Editor, text: string): boolean {
 
 export function EditorToolbar(props: EditorToolbarProps) {
   const { editor, editable, pdf, menu, onMenu, linkText, onLinkText } = props;
+  const state = useToolbarState(editor);
   // A read-only document shows only its PDF button, when it has a source.
   if (!editable && !pdf) {
     return null;
@@ -121,7 +122,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
     }
   };
 
-  const inTaskList = editor.isActive("taskList");
+  const inTaskList = state.taskList;
 
   return (
     <div
@@ -178,21 +179,21 @@ export function EditorToolbar(props: EditorToolbarProps) {
             </ToolButton>
             <ToolButton
               title={uiTexts.bold}
-              active={editor.isActive("bold")}
+              active={state.bold}
               onClick={() => focused().toggleBold().run()}
             >
               <Bold size={16} aria-hidden="true" />
             </ToolButton>
             <ToolButton
               title={uiTexts.italic}
-              active={editor.isActive("italic")}
+              active={state.italic}
               onClick={() => focused().toggleItalic().run()}
             >
               <Italic size={16} aria-hidden="true" />
             </ToolButton>
             <ToolButton
               title={uiTexts.strike}
-              active={editor.isActive("strike")}
+              active={state.strike}
               onClick={() => focused().toggleStrike().run()}
             >
               <Strikethrough size={16} aria-hidden="true" />

@@ -1,21 +1,25 @@
 // The rich-text editor of the diary and of the task dialog: the document
-// comes in once at creation and goes out as JSON after every change.
+// comes in once at creation and goes out as JSON after every change. The
+// keys, clicks and pastes are the editor's own extensions; this component
+// draws the toolbar and the panels beside the text, and is not drawn again
+// for a transaction (the toolbar follows its own state).
 import { Editor } from "@tiptap/core";
 import { EditorContent } from "@tiptap/react";
-import type { EditorView } from "@tiptap/pm/view";
 import { useEffect, useRef, useState } from "react";
-import { inApp } from "../core/bridge";
 import type { DocNode } from "../core/records";
 import { errorText } from "../core/request";
 import { uiTexts } from "../core/texts";
-import { readClipboardImages, importTexts, maxPastedImages } from "./attachments/imageImport";
 import { addFileFromDialog, importImages } from "./attachments/insertAttachments";
+import { BlockMenuKeys } from "./blockMenuKeys";
 import { EditorToolbar } from "./EditorToolbar";
 import { journalExtensions } from "./extensions";
+import { ImagePaste } from "./imagePaste";
+import { LinkOpening } from "./linkOpening";
 import { openExternalLink } from "./links";
 import type { PdfSource } from "./pdfSource";
 import { TableTools } from "./TableTools";
-import type { TaskLinkActions } from "./taskLink";
+import { useTableTick, type BlockMenuState } from "./toolbarState";
+import type { TaskLinkActions } from "./taskLinks/taskLink";
 import { UnlinkConfirmDialog, type PendingUnlink } from "./UnlinkConfirmDialog";
 import { useEditable } from "./useEditable";
 import { useSelectionTaskMenu } from "./useSelectionTaskMenu";
@@ -38,27 +42,8 @@ export interface JournalEditorProps {
   onReady?: (editor: Editor) => void;
 }
 
-/** The block menu while open; `slash` when a typed "/" opened it. */
-export interface BlockMenuState {
-  slash: boolean;
-}
-
-/** How long a Ctrl+V waits for the paste event before it asks for copied image files. */
-export const clipboardFileDelay = 80;
-
-function linkElement(view: EditorView, target: EventTarget | null): HTMLAnchorElement | null {
-  const link = target instanceof Element ? target.closest<HTMLAnchorElement>("a[href]") : null;
-  return link && view.dom.contains(link) ? link : null;
-}
-
-function hasRangeSelection(): boolean {
-  const selection = window.getSelection();
-  return selection !== null && selection.rangeCount > 0 && !selection.isCollapsed;
-}
-
-function wait(milliseconds: number): Promise<void> {
-  return new Promise((resolve) => window.setTimeout(resolve, milliseconds));
-}
+export type { BlockMenuState } from "./toolbarState";
+export { clipboardFileDelay } from "./imagePaste";
 
 export function JournalEditor(props: JournalEditorProps) {
   const latest = useRef(props);
@@ -67,9 +52,7 @@ export function JournalEditor(props: JournalEditorProps) {
   const [imports, setImports] = useState(0);
   const [menu, setMenu] = useState<BlockMenuState | null>(null);
   const [linkText, setLinkText] = useState<string | null>(null);
-  const [, setSelectionTick] = useState(0);
   const [pendingUnlink, setPendingUnlink] = useState<PendingUnlink | null>(null);
-  const pasteCount = useRef(0);
 
   useEffect(() => {
     const initial = latest.current;
@@ -83,16 +66,23 @@ export function JournalEditor(props: JournalEditorProps) {
       });
     };
 
-    const openLink = (href: string) => {
-      openExternalLink(href).catch((failure: unknown) => reportError(errorText(failure)));
-    };
-
     const instance: Editor = new Editor({
-      extensions: journalExtensions({
-        placeholder: initial.placeholder ?? uiTexts.bodyPlaceholder,
-        confirmUnlink: initial.protectTaskLinks ? (transaction, count) => setPendingUnlink({ transaction, count }) : undefined,
-        linkActions: () => latest.current.diaryLinks,
-      }),
+      extensions: [
+        ...journalExtensions({
+          placeholder: initial.placeholder ?? uiTexts.bodyPlaceholder,
+          confirmUnlink: initial.protectTaskLinks ? (transaction, count) => setPendingUnlink({ transaction, count }) : undefined,
+          linkActions: () => latest.current.diaryLinks,
+        }),
+        BlockMenuKeys.configure({
+          onSlash: () => setMenu({ slash: true }),
+          onEscape: () => {
+            setMenu(null);
+            setLinkText(null);
+          },
+        }),
+        LinkOpening.configure({ open: (href) => openExternalLink(href).catch((failure: unknown) => reportError(errorText(failure))) }),
+        ImagePaste.configure({ start: (files) => startImport(instance, files), reportError }),
+      ],
       content: initial.document,
       editable: initial.editable,
       editorProps: {
@@ -103,94 +93,8 @@ export function JournalEditor(props: JournalEditorProps) {
           "aria-multiline": "true",
           spellcheck: "false",
         },
-        handleKeyDown(view, event) {
-          if (event.key === "/" && !event.ctrlKey && !event.metaKey) {
-            const { selection } = view.state;
-            const block = selection.$from.parent;
-            if (selection.empty && block.isTextblock && block.content.size === 0) {
-              setMenu({ slash: true });
-            }
-            return false;
-          }
-          if (event.key === "Escape") {
-            setMenu(null);
-            setLinkText(null);
-            return false;
-          }
-          if (event.code === "KeyV" && event.ctrlKey && !event.shiftKey && inApp && instance.isEditable) {
-            const pastesBefore = pasteCount.current;
-            startImport(
-              instance,
-              (async () => {
-                await wait(clipboardFileDelay);
-                if (pasteCount.current !== pastesBefore) {
-                  return [];
-                }
-                const images = await readClipboardImages();
-                return pasteCount.current === pastesBefore ? images : [];
-              })(),
-            );
-            return false;
-          }
-          if (event.key === "Enter") {
-            const link = linkElement(view, document.activeElement);
-            if (link) {
-              openLink(link.getAttribute("href") ?? "");
-              return true;
-            }
-          }
-          return false;
-        },
-        handleDOMEvents: {
-          // A press on a link while text is selected keeps the selection.
-          mousedown(view, event) {
-            if (event.button === 0 && linkElement(view, event.target) && hasRangeSelection()) {
-              event.preventDefault();
-              return true;
-            }
-            return false;
-          },
-          click(view, event) {
-            const link = event.button === 0 ? linkElement(view, event.target) : null;
-            if (!link) {
-              return false;
-            }
-            event.preventDefault();
-            if (!hasRangeSelection()) {
-              openLink(link.getAttribute("href") ?? "");
-            }
-            return true;
-          },
-          paste(_view, event) {
-            pasteCount.current += 1;
-            const data = event.clipboardData;
-            const files = data ? Array.from(data.files) : [];
-            if (files.length > 0) {
-              event.preventDefault();
-              if (!instance.isEditable) {
-                return true;
-              }
-              if (files.some((file) => !file.type.startsWith("image/"))) {
-                reportError(uiTexts.pasteImagesOnly);
-              } else if (files.length > maxPastedImages) {
-                reportError(importTexts.tooMany);
-              } else {
-                startImport(instance, Promise.resolve(files));
-              }
-              return true;
-            }
-            const types = data ? Array.from(data.types) : [];
-            if (inApp && instance.isEditable && !types.includes("text/plain") && !types.includes("text/html")) {
-              event.preventDefault();
-              startImport(instance, readClipboardImages());
-              return true;
-            }
-            return false;
-          },
-        },
       },
       onUpdate: ({ editor: changed }) => latest.current.onChange(changed.getJSON() as DocNode),
-      onTransaction: () => setSelectionTick((tick) => tick + 1),
     });
     setEditor(instance);
     return () => {
@@ -274,8 +178,14 @@ export function JournalEditor(props: JournalEditorProps) {
         onAddFile={addFile}
         onError={(text) => latest.current.onError(text)}
       />
-      {editable && editor.isActive("table") && <TableTools editor={editor} />}
+      {editable && <TableToolsSlot editor={editor} />}
       <EditorContent editor={editor} />
     </div>
   );
+}
+
+/** The table tools, drawn (and placed again) after each transaction while the cursor is in a table. */
+function TableToolsSlot({ editor }: { editor: Editor }) {
+  const inTable = useTableTick(editor) !== 0;
+  return inTable ? <TableTools editor={editor} /> : null;
 }

@@ -1,7 +1,7 @@
 import type { Editor } from "@tiptap/core";
 import type { Transaction } from "@tiptap/pm/state";
 import { useLayoutEffect, useRef } from "react";
-import { approveUnlink } from "./taskLinkProtection";
+import { approveUnlink } from "./taskLinks/taskLinkProtection";
 
 /** An edit refused because it would remove linked fragments, waiting for the user. */
 export interface PendingUnlink {

@@ -1,20 +1,21 @@
 // Headless editors for the tests: the page's full schema and extensions on a
 // detached element.
-import { Editor, type JSONContent } from "@tiptap/core";
+import { Editor, type AnyExtension, type JSONContent } from "@tiptap/core";
 import type { DocNode } from "../core/records";
 import { journalExtensions, type JournalExtensionOptions } from "./extensions";
-import type { LinkedFragment } from "./taskLink";
+import type { LinkedFragment } from "./taskLinks/taskLink";
 
 export function makeEditor(
   content: DocNode | string,
   editable = true,
   options: Omit<JournalExtensionOptions, "placeholder"> = {},
+  extra: AnyExtension[] = [],
 ): Editor {
   const element = document.createElement("div");
   document.body.append(element);
   return new Editor({
     element,
-    extensions: journalExtensions({ placeholder: "Здесь будет ваш текст", ...options }),
+    extensions: [...journalExtensions({ placeholder: "Здесь будет ваш текст", ...options }), ...extra],
     content: content as JSONContent | string,
     editable,
   });
@@ -100,6 +101,13 @@ if (typeof globalThis.ClipboardEvent === "undefined") {
 }
 
 /** Fires a paste event at the editable element; true when the editor consumed it. */
+/** Sends a key press to the editor's text (or `target`); answers whether it was consumed. */
+export function pressKey(editor: Editor, init: KeyboardEventInit, target: EventTarget = editor.view.dom): boolean {
+  const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+  target.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
 export function firePaste(target: Editor, data: Record<string, string>, files: File[] = []): boolean {
   const event = new ClipboardEvent("paste", {
     bubbles: true,

@@ -12,9 +12,9 @@ import { BlockMovement } from "./blockMovement";
 import { Highlight } from "./highlight";
 import { JournalStarterKit } from "./linkMark";
 import { validateLink } from "./links";
-import type { TaskLinkActionsSource } from "./taskLinkDecorations";
-import { createTaskLinkMark } from "./taskLinkMark";
-import type { ConfirmUnlink } from "./taskLinkProtection";
+import type { TaskLinkActionsSource } from "./taskLinks/taskLinkDecorations";
+import { createTaskLinkMark } from "./taskLinks/taskLinkMark";
+import type { ConfirmUnlink } from "./taskLinks/taskLinkProtection";
 import { TimestampDivider } from "./timestampDivider";
 
 /** The accessible name of a check-list item's checkbox. */

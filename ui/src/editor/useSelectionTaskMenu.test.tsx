@@ -10,7 +10,7 @@ import { installShell, removeShell } from "../testing/fakeShell";
 import { fire, flush, render, type Rendered } from "../testing/render";
 import { doc, dropEditor, linked, linkedFragment as link, makeEditor, paragraph, plain, twoLinks } from "./editorTestKit";
 import { JournalEditor, type JournalEditorProps } from "./JournalEditor";
-import type { TaskLinkActions } from "./taskLink";
+import type { TaskLinkActions } from "./taskLinks/taskLink";
 import { selectionFacts } from "./useSelectionTaskMenu";
 
 const content = twoLinks;

@@ -7,9 +7,9 @@ import type { Selection, SelectionBookmark } from "@tiptap/pm/state";
 import { useEffect, useRef } from "react";
 import { errorText } from "../core/request";
 import { registerContextMenuBridge, type ContextMenuItem } from "./contextMenuBridge";
-import type { TaskLinkActions } from "./taskLink";
-import { openTaskLabel } from "./taskLinkDecorations";
-import { collapseWhitespace, fragmentsInRange } from "./taskLinkRanges";
+import type { TaskLinkActions } from "./taskLinks/taskLink";
+import { openTaskLabel } from "./taskLinks/taskLinkDecorations";
+import { collapseWhitespace, fragmentsInRange } from "./taskLinks/taskLinkRanges";
 
 export const selectionMenuOrder = 10;
 export const createTaskLabel = "Создать задачу";

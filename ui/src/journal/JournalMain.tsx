@@ -22,7 +22,7 @@ import type { DocNode, Entry } from "../core/records";
 import { uiTexts } from "../core/texts";
 import { JournalEditor } from "../editor/JournalEditor";
 import type { PdfSource } from "../editor/pdfSource";
-import type { TaskLinkActions } from "../editor/taskLink";
+import type { TaskLinkActions } from "../editor/taskLinks/taskLink";
 import { IconButton } from "../widgets/IconButton";
 import type { DiaryState } from "./diaryStore";
 import { wordCount } from "./entry";

@@ -2,7 +2,7 @@
 // link icons and the task-created notice show them.
 import type { PlannerOverview, Task, TaskLink } from "../core/records";
 import { sendRequest } from "../core/request";
-import type { LinkedFragment } from "../editor/taskLink";
+import type { LinkedFragment } from "../editor/taskLinks/taskLink";
 
 /** The title of a link whose task is gone (purged) or has no title. */
 export const unavailableTaskText = "Задача недоступна";

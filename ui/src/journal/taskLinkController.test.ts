@@ -7,7 +7,7 @@ import type { DocNode, Draft, Entry, Task, TaskLink } from "../core/records";
 import { errorText } from "../core/request";
 import { turnOf } from "../core/store";
 import { docJSON, dropEditor, makeEditor } from "../editor/editorTestKit";
-import { fragmentRanges } from "../editor/taskLinkRanges";
+import { fragmentRanges } from "../editor/taskLinks/taskLinkRanges";
 import { installBackend, settle, type FakeBackend, type Request } from "../testing/backend";
 import { removeShell } from "../testing/fakeShell";
 import { card, overview } from "../testing/planner";

@@ -13,9 +13,9 @@ import { TextSelection, type Selection, type SelectionBookmark, type Transaction
 import type { Draft, Entry, Task, TaskLink } from "../core/records";
 import { sendRequest } from "../core/request";
 import { allOf, Generation, Store, Timeout, type Turn } from "../core/store";
-import type { LinkedFragment } from "../editor/taskLink";
-import { addTaskLinkTransaction, removeTaskLinkTransaction } from "../editor/taskLinkProtection";
-import { fragmentRanges, type FragmentRange } from "../editor/taskLinkRanges";
+import type { LinkedFragment } from "../editor/taskLinks/taskLink";
+import { addTaskLinkTransaction, removeTaskLinkTransaction } from "../editor/taskLinks/taskLinkProtection";
+import { fragmentRanges, type FragmentRange } from "../editor/taskLinks/taskLinkRanges";
 import { toSaveEntry } from "./entry";
 import { loadTaskStates, toLinkedFragment, unavailableTaskText } from "./linkedFragments";
 

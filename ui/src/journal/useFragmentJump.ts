@@ -1,6 +1,6 @@
 // Scrolling to a linked task's fragment once the open entry shows it.
 import { useEffect } from "react";
-import type { TaskLinkActions } from "../editor/taskLink";
+import type { TaskLinkActions } from "../editor/taskLinks/taskLink";
 import type { DiaryStore, FragmentTarget } from "./diaryStore";
 
 /** The background that a jumped-to fragment fades from. */

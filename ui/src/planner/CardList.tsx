@@ -1,7 +1,7 @@
 // One list of cards (the inbox or a stage column) as the board draws it: the
 // visible cards without the placed one, and at the placement either the drop
 // slot of a running drag or the card whose move is being saved.
-import type { ReactNode } from "react";
+import { memo, type ReactNode } from "react";
 import type { Task } from "../core/records";
 import type { Placement } from "./board";
 
@@ -25,7 +25,17 @@ export interface CardListProps {
   children?: ReactNode;
 }
 
-export function CardList({ className, label, stage, visible, placement, renderCard, children }: CardListProps) {
+/**
+ * The placement as one list needs it: null when the list neither holds the
+ * placement nor the placed card, so that a list the drag does not touch is
+ * not redrawn.
+ */
+export function placementIn(placement: DrawnPlacement | null, stage: string | null, visible: Task[]): DrawnPlacement | null {
+  if (placement === null || placement.stage === stage || visible.some((card) => card.id === placement.id)) return placement;
+  return null;
+}
+
+export const CardList = memo(function CardList({ className, label, stage, visible, placement, renderCard, children }: CardListProps) {
   const drawn: ReactNode[] = [];
   const here = placement !== null && placement.stage === stage;
   visible.forEach((card, index) => {
@@ -42,7 +52,7 @@ export function CardList({ className, label, stage, visible, placement, renderCa
       {children}
     </div>
   );
-}
+});
 
 function placed(placement: DrawnPlacement, visible: Task[], renderCard: CardListProps["renderCard"]): ReactNode {
   if (placement.slotHeight !== undefined) {

@@ -123,6 +123,14 @@ describe("the board", () => {
     expect(text(get(cardElement(scope, "a"), ".task-assignee"))).toBe("Анна");
   });
 
+  it("reads no card's place outside a drag, however often the board is drawn", async () => {
+    const reads = vi.spyOn(HTMLElement.prototype, "offsetTop", "get");
+    await showBoard([card("a", "s1", 0), card("b", "s1", 1), card("c", "s2", 0)]);
+    await act(async () => window.dispatchEvent(new CustomEvent("planner-updated", { detail: changed([card("a", "s1", 0, { revision: 2 })]) })));
+    await flush();
+    expect(reads).not.toHaveBeenCalled();
+  });
+
   it("trashes the right-clicked card from the native menu only while it is unchanged", async () => {
     const scope = await showBoard([card("a", "s1", 0), card("b", "s1", 1)]);
     const menu = () => window.__odlTaskMenu!;
@@ -217,6 +225,44 @@ describe("dragging a card", () => {
     backend.next("plannerChange").resolve(changed([card("a", "s2", 0, { revision: 2 }), card("c", "s2", 1)]));
     await flush();
     expect(cardElement(scope, "a").classList.contains("task-saving")).toBe(false);
+  });
+
+  it("the drop hint of an empty column gives way to the slot, and the overlay follows the pointer without drawing the board again", async () => {
+    layOut();
+    const scope = await showBoard([card("a", "s1", 0)]);
+    const column = get(scope, '[data-task-list="s2"]');
+    expect(text(column)).toBe("Перенесите задачу сюда");
+    await press(scope, "a", 310, 10);
+    await fire(window, pointer("pointermove", 650, 5));
+    await runFrame();
+    expect(column.querySelector(".task-drop-slot")).not.toBeNull();
+    expect(text(column)).toBe("");
+    const overlay = get<HTMLElement>(document.body, ".task-drag-overlay");
+    const slot = get(column, ".task-drop-slot");
+    // A move within the same target: the overlay moves, the slot is the same element.
+    await fire(window, pointer("pointermove", 660, 8));
+    await runFrame();
+    // Pressed 10 px into the card: its corner stays 10 px up and left of the pointer.
+    expect(overlay.style.transform).toBe("translate(650px, -2px) rotate(1.2deg)");
+    expect(get(column, ".task-drop-slot")).toBe(slot);
+    await fire(window, new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+    expect(text(column)).toBe("Перенесите задачу сюда");
+  });
+
+  it.each<[string, number, number, string[]]>([
+    ["everything fits", 0, 0, []],
+    ["at the start of a wider board", 400, 0, ["Прокрутить доску вправо"]],
+    ["in the middle", 400, 200, ["Прокрутить доску влево", "Прокрутить доску вправо"]],
+    ["at its end", 400, 400, ["Прокрутить доску влево"]],
+  ])("edge buttons when %s", async (_name, room, scrolled, shown) => {
+    const scope = await showBoard([card("a", "s1", 0)]);
+    const board = get<HTMLElement>(scope, ".kanban-board");
+    Object.defineProperty(board, "clientWidth", { configurable: true, value: 600 });
+    Object.defineProperty(board, "scrollWidth", { configurable: true, value: 600 + room });
+    board.scrollLeft = scrolled;
+    Object.defineProperty(board, "scrollLeft", { configurable: true, value: scrolled });
+    await fire(board, new Event("scroll"));
+    expect([...scope.querySelectorAll(".board-edge")].map((button) => button.getAttribute("aria-label"))).toEqual(shown);
   });
 
   it.each<[string, number, () => Promise<void>]>([

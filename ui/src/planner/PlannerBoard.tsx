@@ -1,16 +1,20 @@
-// The planner view of the journal screen: the rail with the three lists and
-// the inbox, the board of stage columns (or the archive or trash), the cards
-// with their menus and drag and drop, the stored draft's block and the task
-// dialog. Its state lives in a BoardStore; this component draws it.
-import { Lock, PanelLeftOpen, Plus, Settings } from "lucide-react";
+// The planner view of the journal screen: the rail (PlannerRail), the board
+// of stage columns (StageBoard) or the archive or trash (CardCollection), the
+// stored draft's block, the drag's overlay and the task dialog. Its state
+// lives in a BoardStore; this component joins the parts.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type PointerEvent as ReactPointerEvent } from "react";
+import { plannerTexts } from "../core/texts";
 import type { PlannerChanged, Task, TaskLink } from "../core/records";
 import type { PlannerHandle } from "./plannerHandle";
 import { defaultPlannerFilters, followingId, groupOf, stepPlacement, type PlannerFilters, type PlannerView } from "./board";
 import { BoardStore, draftStored, held } from "./boardStore";
-import { CardList, type DrawnPlacement } from "./CardList";
-import { DateBadge, PlannerCard, type CardActions } from "./PlannerCard";
+import { CardCollection } from "./CardCollection";
+import { placementIn, type DrawnPlacement } from "./CardList";
+import { DragOverlay } from "./DragOverlay";
+import { PlannerCard, type CardActions } from "./PlannerCard";
+import { PlannerRail } from "./PlannerRail";
 import { PlannerTools, type PlannerToolsHandle } from "./PlannerTools";
+import { StageBoard } from "./StageBoard";
 import { TaskDialog } from "./TaskDialog";
 import { useAssignees } from "./useAssignees";
 import { useCardDrag } from "./useCardDrag";
@@ -34,16 +38,7 @@ export interface PlannerBoardProps {
   onCreatable?(creatable: boolean): void;
 }
 
-const lists: { view: PlannerView; label: string }[] = [
-  { view: "active", label: "Входящие" },
-  { view: "archived", label: "Архив" },
-  { view: "deleted", label: "Корзина" },
-];
-
-const headings: Record<PlannerView, string> = { active: "Доска задач", archived: "Архив", deleted: "Корзина" };
-
-/** The collection loads its next page this close to its end. */
-export const pageAheadPx = 240;
+const headings: Record<PlannerView, string> = { active: plannerTexts.board, archived: plannerTexts.archive, deleted: plannerTexts.trash };
 
 export function PlannerBoard(props: PlannerBoardProps) {
   const { onDiary, onSettings, onLock, onExpand, collapsed, onSource, sidebarSlot, handleRef, onCreatable } = props;
@@ -71,10 +66,11 @@ export function PlannerBoard(props: PlannerBoardProps) {
     return () => window.removeEventListener(plannerUpdatedEvent, onUpdated);
   }, [store]);
 
-  const { startEdgeScroll, stopEdgeScroll, clickEdge } = useEdgeScroll(boardElement);
+  const edge = useEdgeScroll(boardElement);
+  const { stopEdgeScroll } = edge;
   useSidewaysWheel(boardElement, board !== null && view === "active");
   const commit = useCallback((id: string, target: { stage: string | null; before: string | null }) => store.moveCard(id, target.stage, target.before), [store]);
-  const { drag, start, cancel } = useCardDrag({ commit, disabled: blocked || dialog !== null || view !== "active", stopEdgeScroll });
+  const { drag, overlay, start, cancel } = useCardDrag({ commit, disabled: blocked || dialog !== null || view !== "active", stopEdgeScroll });
 
   useEffect(() => {
     handleRef({
@@ -120,7 +116,7 @@ export function PlannerBoard(props: PlannerBoardProps) {
     return null;
   }, [drag, pendingMove, board, cards]);
 
-  useReorderAnimation(drag !== null, [drag?.id, placement?.stage, placement?.before, board, cards.filtered, pendingMove]);
+  useReorderAnimation(drag !== null, placement?.stage, [board, cards.filtered, pendingMove], [drag?.id, placement?.before]);
 
   const stages = board?.stages ?? [];
   const completedStages = useMemo(() => new Set(stages.filter((stage) => stage.completed).map((stage) => stage.id)), [stages]);
@@ -144,201 +140,136 @@ export function PlannerBoard(props: PlannerBoardProps) {
   );
   const onOpen = useCallback((card: Task) => void store.openTask(card), [store]);
   const onPress = useCallback((event: ReactPointerEvent<HTMLElement>, card: Task) => start(event, card.id), [start]);
-  const renderCard = (card: Task, index: number, pending: boolean) => {
-    const group = groupOf(cards.visibleGroups, card.stageId);
-    const completed = card.stageId !== null && completedStages.has(card.stageId);
-    const assignee = card.assigneeId === null ? "" : (names.get(card.assigneeId) ?? (assignees.error !== "" ? assignees.error : "..."));
-    return (
-      <PlannerCard
-        key={card.id}
-        card={card}
-        stages={stages}
-        completed={completed}
-        today={state.today}
-        index={index}
-        count={group.length}
-        assignee={assignee}
-        openDisabled={saving || stored}
-        blocked={blocked}
-        movable={!saving && !card.archived && !card.deleted && !stored}
-        pending={pending}
-        actions={actions}
-        onOpen={onOpen}
-        onPress={onPress}
-      />
-    );
-  };
+  const renderCard = useCallback(
+    (card: Task, index: number, pending: boolean) => {
+      const group = groupOf(cards.visibleGroups, card.stageId);
+      const completed = card.stageId !== null && completedStages.has(card.stageId);
+      const assignee = card.assigneeId === null ? "" : (names.get(card.assigneeId) ?? (assignees.error !== "" ? assignees.error : "..."));
+      return (
+        <PlannerCard
+          key={card.id}
+          card={card}
+          stages={stages}
+          completed={completed}
+          today={state.today}
+          index={index}
+          count={group.length}
+          assignee={assignee}
+          openDisabled={saving || stored}
+          blocked={blocked}
+          movable={!saving && !card.archived && !card.deleted && !stored}
+          pending={pending}
+          actions={actions}
+          onOpen={onOpen}
+          onPress={onPress}
+        />
+      );
+    },
+    [cards, completedStages, names, assignees.error, stages, state.today, saving, stored, blocked, actions, onOpen, onPress],
+  );
 
   const dragged = drag === null ? undefined : board?.tasks.find((task) => task.id === drag.id);
   const inbox = groupOf(cards.visibleGroups, null);
   const collectionMore = board !== null && view !== "active" && board.tasks.length < board.counts[view];
+  const loadMore = useCallback(() => void store.loadMoreCards(), [store]);
 
   return (
     <>
-      <div className="entry-column planner-rail">
-        <section className="entry-list">
-          <header>
-            <div className="mode-tabs">
-              {collapsed && (
-                <button type="button" className="icon-button" title="Развернуть навигацию" aria-label="Развернуть навигацию" onClick={onExpand}>
-                  <PanelLeftOpen size={17} aria-hidden="true" />
-                </button>
-              )}
-              <button type="button" onClick={onDiary}>
-                Дневник
-              </button>
-              <h1>Планер</h1>
-            </div>
-            <button
-              type="button"
-              className="icon-button"
-              title="Новая задача"
-              aria-label="Новая задача"
-              disabled={!creatable}
-              onClick={() => store.startNewTask()}
-            >
-              <Plus size={17} aria-hidden="true" />
-            </button>
-          </header>
-          <nav className="planner-filters" aria-label="Раздел Планера">
-            {lists.map((list) => (
-              <button key={list.view} type="button" aria-pressed={view === list.view} disabled={saving} onClick={() => store.selectView(list.view)}>
-                {list.label}
-              </button>
-            ))}
-          </nav>
-          {view === "active" ? (
-            <CardList className="planner-inbox" label="Входящие задачи" stage={null} visible={inbox} placement={placement} renderCard={renderCard}>
-              {!filtering && board !== null && groupOf(cards.groups, null).length === 0 && (
-                <p className="planner-empty">Новые задачи появятся здесь. Перенесите карточку на стадию доски.</p>
-              )}
-            </CardList>
-          ) : (
-            <div className="planner-inbox" aria-label="Входящие задачи">
-              <p className="planner-empty">{view === "archived" ? "Завершённые задачи в архиве" : "Удалённые задачи можно восстановить"}</p>
-            </div>
-          )}
-          <footer className="planner-rail-footer">
-            <button type="button" onClick={onSettings}>
-              <Settings size={17} aria-hidden="true" />
-              Настройки
-            </button>
-            <button type="button" aria-label="Заблокировать" title="Заблокировать" onClick={onLock}>
-              <Lock size={17} aria-hidden="true" />
-            </button>
-          </footer>
-        </section>
-      </div>
+      <PlannerRail
+        collapsed={collapsed}
+        onExpand={onExpand}
+        onDiary={onDiary}
+        onSettings={onSettings}
+        onLock={onLock}
+        newDisabled={!creatable}
+        onNew={() => store.startNewTask()}
+        view={view}
+        saving={saving}
+        onView={(next) => store.selectView(next)}
+        inbox={inbox}
+        placement={placementIn(placement, null, inbox)}
+        inboxEmpty={!filtering && board !== null && groupOf(cards.groups, null).length === 0}
+        renderCard={renderCard}
+      />
       <main className="planner-main">
         <header className="planner-heading">
-          <p className="eyebrow">ПРОСТРАНСТВО ДЛЯ ДЕЛ</p>
+          <p className="eyebrow">{plannerTexts.eyebrow}</p>
           <h2>{headings[view]}</h2>
           {view === "active" && (
             <PlannerTools ref={tools} filters={filters} assignees={assignees.items} sidebarSlot={sidebarSlot} collapsed={collapsed} onFilters={setFilters} />
           )}
           <button type="button" onClick={onSettings}>
-            Настроить стадии
+            {plannerTexts.stageSettings}
           </button>
         </header>
-        {view === "deleted" && (
-          <p className="planner-empty">Задачи удаляются безвозвратно через 30 дней. Очистка выполняется при разблокировке приложения.</p>
-        )}
+        {view === "deleted" && <p className="planner-empty">{plannerTexts.trashPurge}</p>}
         {state.error !== "" && (
           <div className="planner-error" role="alert">
             <span>{state.error}</span>
             <button type="button" onClick={() => void store.loadBoard()}>
-              Обновить
+              {plannerTexts.refresh}
             </button>
           </div>
         )}
         {saving && (
           <p className="planner-transfer-status" role="status">
-            Сохраняется… Перемещение временно недоступно.
+            {plannerTexts.moveSaving}
           </p>
         )}
         {board !== null && board.draftId !== null && dialog === null && (
           <div className="planner-recovery">
-            <strong>Есть черновик задачи</strong>
-            <p>{board.draftTitle !== null && board.draftTitle !== "" ? board.draftTitle : "Без названия"}</p>
-            <p>Продолжите или удалите черновик, чтобы изменять задачи доски.</p>
+            <strong>{plannerTexts.draftStored}</strong>
+            <p>{board.draftTitle !== null && board.draftTitle !== "" ? board.draftTitle : plannerTexts.untitled}</p>
+            <p>{plannerTexts.draftHint}</p>
             <button type="button" disabled={opening || saving} onClick={() => void store.openTask()}>
-              Продолжить черновик
+              {plannerTexts.draftContinue}
             </button>
             <button type="button" disabled={saving || opening} onClick={() => store.deleteDraft()}>
-              Удалить черновик
+              {plannerTexts.draftDelete}
             </button>
           </div>
         )}
         {view === "active" && (state.savedHidden || (filtering && board !== null && cards.filtered.length === 0)) && (
           <div className="planner-filter-note" role="status">
-            <span>{state.savedHidden ? "Задача сохранена и скрыта текущим фильтром" : "По заданным условиям задач не найдено."}</span>
+            <span>{state.savedHidden ? plannerTexts.savedHidden : plannerTexts.noneFound}</span>
             <button type="button" onClick={() => setFilters(defaultPlannerFilters)}>
-              Сбросить фильтры
+              {plannerTexts.resetFilters}
             </button>
           </div>
         )}
-        {board === null && state.error === "" && <p>Загрузка…</p>}
+        {board === null && state.error === "" && <p>{plannerTexts.loading}</p>}
         {board !== null && view === "active" && (
-          <div className="board-viewport">
-            <div className="kanban-board" ref={boardElement}>
-              {stages.length === 0 && <p className="planner-empty">Добавьте стадии в настройках. Задачи остаются во «Входящих».</p>}
-              {stages.map((stage) => {
-                const visible = groupOf(cards.visibleGroups, stage.id);
-                return (
-                  <section key={stage.id} className="kanban-column" aria-label={stage.title}>
-                    <header>
-                      <h3>{stage.completed ? `✓ ${stage.title}` : stage.title}</h3>
-                      <span>{visible.length}</span>
-                    </header>
-                    <CardList className="kanban-cards" stage={stage.id} visible={visible} placement={placement} renderCard={renderCard}>
-                      {visible.length === 0 && <p className="planner-empty">Перенесите задачу сюда</p>}
-                    </CardList>
-                  </section>
-                );
-              })}
-            </div>
-            {([-1, 1] as const).map((direction) => (
-              <button
-                key={direction}
-                type="button"
-                className={direction < 0 ? "board-edge left" : "board-edge right"}
-                aria-label={direction < 0 ? "Прокрутить доску влево" : "Прокрутить доску вправо"}
-                onPointerEnter={() => {
-                  if (drag === null) startEdgeScroll(direction);
-                }}
-                onPointerLeave={stopEdgeScroll}
-                onClick={() => clickEdge(direction)}
-              >
-                {direction < 0 ? "‹" : "›"}
-              </button>
-            ))}
-          </div>
+          <StageBoard
+            stages={stages}
+            visibleGroups={cards.visibleGroups}
+            placement={placement}
+            renderCard={renderCard}
+            boardRef={boardElement}
+            edge={edge}
+            dragging={drag !== null}
+          />
         )}
         {board !== null && view !== "active" && (
-          <div
+          <CardCollection
             key={view}
-            className="planner-collection"
-            onScroll={(event) => {
-              const element = event.currentTarget;
-              if (element.scrollHeight - element.scrollTop - element.clientHeight < pageAheadPx) void store.loadMoreCards();
-            }}
-          >
-            {board.tasks.map((card, index) => renderCard(card, index, false))}
-            {collectionMore && (
-              <button type="button" className="planner-more" disabled={state.loadingMore || saving} onClick={() => void store.loadMoreCards()}>
-                {state.loadingMore ? "Загрузка…" : "Показать ещё"}
-              </button>
-            )}
-            {board.counts[view] === 0 && <p className="planner-empty">Здесь пока пусто</p>}
-          </div>
+            tasks={board.tasks}
+            more={collectionMore}
+            empty={board.counts[view] === 0}
+            loadingMore={state.loadingMore}
+            saving={saving}
+            onMore={loadMore}
+            renderCard={renderCard}
+          />
         )}
       </main>
       {drag !== null && dragged !== undefined && (
-        <div className="task-drag-overlay" aria-hidden="true" style={{ left: drag.x - drag.offsetX, top: drag.y - drag.offsetY, width: drag.width, height: drag.height }}>
-          <strong>{dragged.title}</strong>
-          <p>{dragged.excerpt}</p>
-          <DateBadge card={dragged} today={state.today} completed={dragged.stageId !== null && completedStages.has(dragged.stageId)} />
-        </div>
+        <DragOverlay
+          drag={drag}
+          card={dragged}
+          today={state.today}
+          completed={dragged.stageId !== null && completedStages.has(dragged.stageId)}
+          overlayRef={overlay}
+        />
       )}
       {dialog !== null && (
         <TaskDialog

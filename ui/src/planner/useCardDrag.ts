@@ -1,9 +1,11 @@
 // The pointer drag of a card. A press records the card; once the pointer has
 // moved 6 px the drag becomes active and, on every animation frame, scrolls
-// near the edges, finds the drop target and publishes a copy of the record
-// for drawing. Pointer moves only update the record. The release hands the
-// target to `commit`; nothing is sent while dragging.
-import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+// near the edges, finds the drop target and moves the overlay. A copy of the
+// record is published for drawing only when the drag starts or its target
+// changes, so the board redraws only then; the overlay follows the pointer
+// through its element's style. Pointer moves only update the record. The
+// release hands the target to `commit`; nothing is sent while dragging.
+import { useCallback, useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type RefObject } from "react";
 import type { Placement } from "./board";
 import { AutoScroll, dropTargetIn, listUnderPointer } from "./dragGeometry";
 
@@ -30,6 +32,8 @@ export interface CardDragInputs {
 
 export interface CardDrag {
   drag: DragRecord | null;
+  /** The overlay drawn for the drag; its place is set on every frame. */
+  overlay: RefObject<HTMLDivElement | null>;
   start: (event: ReactPointerEvent<HTMLElement>, id: string) => void;
   cancel: () => void;
 }
@@ -58,6 +62,8 @@ export function useCardDrag(inputs: CardDragInputs): CardDrag {
   const lastFrame = useRef(0);
   const swallowUntil = useRef(0);
   const scroll = useRef(new AutoScroll());
+  const overlay = useRef<HTMLDivElement | null>(null);
+  const published = useRef<DragRecord | null>(null);
 
   const end = useCallback(() => {
     const current = record.current;
@@ -71,6 +77,7 @@ export function useCardDrag(inputs: CardDragInputs): CardDrag {
     if (root.hasPointerCapture?.(current.pointer)) root.releasePointerCapture(current.pointer);
     document.body.classList.remove("task-dragging");
     if (current.active) swallowUntil.current = performance.now() + clickSwallowMs;
+    published.current = null;
     setDrag(null);
   }, []);
 
@@ -89,7 +96,13 @@ export function useCardDrag(inputs: CardDragInputs): CardDrag {
       scroll.current.step("x", pointInside(board?.parentElement ?? null, current.x, current.y) === null ? null : board, current.x, step, now);
       scroll.current.step("y", listUnderPointer(document, current.x, current.y), current.y, step, now);
       current.target = targetAt(current);
-      setDrag({ ...current });
+      const shown = published.current;
+      if (shown === null || !sameTarget(shown.target, current.target)) {
+        published.current = { ...current };
+        setDrag(published.current);
+      } else if (overlay.current !== null) {
+        overlay.current.style.transform = overlayTransform(current);
+      }
       frame.current = requestAnimationFrame(tick);
     },
     [targetAt],
@@ -184,5 +197,14 @@ export function useCardDrag(inputs: CardDragInputs): CardDrag {
     if (inputs.disabled) end();
   }, [inputs.disabled, end]);
 
-  return { drag, start, cancel: end };
+  return { drag, overlay, start, cancel: end };
+}
+
+/** The overlay's place: a transform, so that following the pointer lays nothing out. */
+export function overlayTransform(record: DragRecord): string {
+  return `translate(${record.x - record.offsetX}px, ${record.y - record.offsetY}px) rotate(1.2deg)`;
+}
+
+function sameTarget(a: Placement | null, b: Placement | null): boolean {
+  return a === b || (a !== null && b !== null && a.stage === b.stage && a.before === b.before);
 }

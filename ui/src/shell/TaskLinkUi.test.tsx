@@ -3,7 +3,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Draft, Entry, Task } from "../core/records";
 import { turnOf } from "../core/store";
-import type { LinkedFragment } from "../editor/taskLink";
+import type { LinkedFragment } from "../editor/taskLinks/taskLink";
 import { TaskLinkController, type TaskLinkHost, type TaskLinkState } from "../journal/taskLinkController";
 import { entryA } from "../journal/testEntries";
 import { installBackend, type FakeBackend } from "../testing/backend";

@@ -3,7 +3,7 @@
 import { useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import type { Entry } from "../core/records";
 import { uiTexts } from "../core/texts";
-import { openTaskLabel } from "../editor/taskLinkDecorations";
+import { openTaskLabel } from "../editor/taskLinks/taskLinkDecorations";
 import type { OpenedTask, TaskLinkController, TaskLinkState } from "../journal/taskLinkController";
 import { TaskDialog } from "../planner/TaskDialog";
 import { toTaskDraft } from "../planner/taskDraft";

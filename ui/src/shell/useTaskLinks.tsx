@@ -3,7 +3,7 @@
 // `taskLinks` handle, so every `flushAll` waits for a link operation and for
 // the linked task's dialog.
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
-import type { TaskLinkActions } from "../editor/taskLink";
+import type { TaskLinkActions } from "../editor/taskLinks/taskLink";
 import type { DiaryState } from "../journal/diaryStore";
 import type { DiaryLinkBinding } from "../journal/JournalMain";
 import { TaskLinkController } from "../journal/taskLinkController";

@@ -141,6 +141,52 @@ describe("importImages", () => {
     expect((docJSON(editor).content ?? []).map((node) => node.type)).toEqual(["paragraph", "paragraph"]);
   });
 
+  it("keeps the inserted picture in view while it takes its height, and lets it go after a while", async () => {
+    shell.answer(() => stored("00000000-0000-4000-8000-000000000001"));
+    editor = makeEditor(doc(paragraph("ab")));
+    const observed: { element: Element; callback: () => void; disconnected: boolean }[] = [];
+    vi.stubGlobal(
+      "ResizeObserver",
+      class {
+        entry: { element: Element; callback: () => void; disconnected: boolean } | undefined;
+        constructor(private readonly callback: () => void) {}
+        observe(element: Element) {
+          this.entry = { element, callback: this.callback, disconnected: false };
+          observed.push(this.entry);
+        }
+        disconnect() {
+          if (this.entry) this.entry.disconnected = true;
+        }
+      },
+    );
+    const scrolled: Element[] = [];
+    const scrollIntoView = vi.fn(function (this: Element) {
+      scrolled.push(this);
+    });
+    const original = Element.prototype.scrollIntoView;
+    Element.prototype.scrollIntoView = scrollIntoView;
+    vi.useFakeTimers({ toFake: ["setTimeout"] });
+    try {
+      const { hooks: importHooks } = hooks();
+      await inserts.importImages(editor, Promise.resolve([file(5)]), importHooks);
+      expect(observed).toHaveLength(1);
+      let position = -1;
+      editor.state.doc.descendants((node, at) => {
+        if (node.type.name === "image") position = at;
+      });
+      expect(position).toBeGreaterThanOrEqual(0);
+      expect(observed[0].element).toBe(editor.view.nodeDOM(position));
+      observed[0].callback();
+      expect(scrolled).toEqual([observed[0].element]);
+      vi.advanceTimersByTime(inserts.revealMs);
+      expect(observed[0].disconnected).toBe(true);
+    } finally {
+      Element.prototype.scrollIntoView = original;
+      vi.useRealTimers();
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("inserts nothing when one picture fails, and reports its text", async () => {
     let calls = 0;
     shell.answer(() => {

@@ -9,6 +9,23 @@ import { dispatchOwnStep } from "../undoStep";
 import { attachmentAttrs, isImageMime } from "./attachment";
 import { importPastedImage, type ImageCodec } from "./imageImport";
 
+/** A new picture is kept in view this long while it loads and takes its height. */
+export const revealMs = 3000;
+
+/**
+ * Keeps a newly inserted block in view: its picture loads after the
+ * insertion, so the block grows after the view scrolled to it. Until
+ * `revealMs` have passed, each growth scrolls it into view again.
+ */
+function revealInserted(editor: Editor, position: number): void {
+  const element = editor.view.nodeDOM(position);
+  if (!(element instanceof HTMLElement) || typeof ResizeObserver !== "function") return;
+  const reveal = () => element.scrollIntoView({ block: "nearest" });
+  const observer = new ResizeObserver(reveal);
+  observer.observe(element);
+  window.setTimeout(() => observer.disconnect(), revealMs);
+}
+
 function isAlive(editor: Editor): boolean {
   return !editor.isDestroyed && editor.isEditable;
 }
@@ -33,6 +50,17 @@ export async function addFileFromDialog(editor: Editor, onError: (text: string) 
     .focus()
     .insertContent({ type: isImageMime(answer.mime) ? "image" : "attachment", attrs: attachmentAttrs(answer) })
     .run();
+  revealAttachment(editor, answer.id);
+}
+
+/** Keeps the block of the attachment `id` in view while it loads (see `revealInserted`). */
+function revealAttachment(editor: Editor, id: string): void {
+  let found = -1;
+  editor.state.doc.descendants((node, position) => {
+    if (node.attrs.attachmentId === id && (node.type.name === "image" || node.type.name === "attachment")) found = position;
+    return found < 0;
+  });
+  if (found >= 0) revealInserted(editor, found);
 }
 
 export interface ImportHooks {
@@ -80,6 +108,7 @@ export function importImages(editor: Editor, files: Promise<readonly Blob[]>, ho
     const tr = state.tr.setSelection(bookmark.resolve(state.doc));
     tr.replaceSelection(new Slice(Fragment.from(images), 0, 0)).scrollIntoView();
     dispatchOwnStep(editor, tr);
+    revealAttachment(editor, records[records.length - 1].id);
   };
 
   const running = run().finally(() => {

@@ -2,7 +2,7 @@
 import type { Editor } from "@tiptap/core";
 import type { Transaction } from "@tiptap/pm/state";
 import { afterEach, describe, expect, it } from "vitest";
-import { dropEditor, makeEditor, twoLinks } from "./editorTestKit";
+import { dropEditor, makeEditor, twoLinks } from "../editorTestKit";
 import { addTaskLinkTransaction, approveUnlink, removeTaskLinkTransaction } from "./taskLinkProtection";
 import { collapseWhitespace, fragmentRanges, fragmentsInRange, stripTaskLinksFromSlice } from "./taskLinkRanges";
 

@@ -3,7 +3,7 @@
 import type { Editor } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { doc, dropEditor, linked, linkedFragment as link, makeEditor, plain } from "./editorTestKit";
+import { doc, dropEditor, linked, linkedFragment as link, makeEditor, plain } from "../editorTestKit";
 import type { LinkedFragment, TaskLinkActions } from "./taskLink";
 
 // "aa LINKED bb" with LINKED in two text nodes (the second half bold) | "x SECOND"
