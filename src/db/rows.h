@@ -173,6 +173,17 @@ Result<std::tuple<Columns...>> single_row(Statement& rows, std::string_view text
   return std::move(*row);
 }
 
+// The one row a statement that changes rows answers (RETURNING), as
+// `Columns`, and the statement run to its end, where the change is made: no
+// row, or a second one, is `text` too.
+template <class... Columns>
+Result<std::tuple<Columns...>> only_row(Statement& rows, std::string_view text) {
+  ODL_ASSIGN_OR_RETURN(std::tuple<Columns...> row, single_row<Columns...>(rows, text));
+  ODL_ASSIGN_OR_RETURN(const bool more, relabel(rows.step(), text));
+  if (more) return fail(text);
+  return row;
+}
+
 // An integer column read as a flag: 0 is false, any other integer true.
 inline Result<bool> column_flag(const Statement& row, int column) { return detail::column_value<bool>(row, column); }
 
