@@ -106,6 +106,16 @@ Status bind_values(Statement& statement, const Values&... values) {
   return status;
 }
 
+// Binds the texts of `values` to ?1, ?2, …, a list whose length is known
+// only when it runs; the count must agree as for bind_values.
+inline Status bind_texts(Statement& statement, std::span<const std::string> values) {
+  if (statement.parameter_count() != static_cast<int>(values.size())) return storage_error();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    ODL_TRY(statement.bind_text(static_cast<int>(i) + 1, values[i]));
+  }
+  return ok_status();
+}
+
 // The statement for `sql` from the connection's cache with `values` bound
 // (bind_values). Any failure: `text`.
 template <class... Values>

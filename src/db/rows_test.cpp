@@ -79,6 +79,23 @@ TEST_F(Rows, EveryFailureOfAStatementGivesItsOneText) {
   EXPECT_EQ(single_row<std::int64_t>(*none, kText).error(), kText);
 }
 
+TEST_F(Rows, TextsOfARunTimeListAreBoundWhenTheirCountAgrees) {
+  const std::vector<std::string> two{"a", "ёж"};
+  Result<Statement> statement = db.prepare("SELECT ?1 || ?2");
+  ASSERT_TRUE(statement.ok());
+  ASSERT_TRUE(bind_texts(*statement, two).ok());
+  Result<std::tuple<std::string>> joined = single_row<std::string>(*statement, kText);
+  ASSERT_TRUE(joined.ok()) << joined.error();
+  EXPECT_EQ(std::get<0>(*joined), "aёж");
+
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{}, std::vector<std::string>{"a"},
+                                               std::vector<std::string>{"a", "b", "c"}}) {
+    Result<Statement> other = db.prepare("SELECT ?1 || ?2");
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(bind_texts(*other, wrong).error(), storage_error().text) << wrong.size();
+  }
+}
+
 TEST_F(Rows, OnlyRowRunsAChangeToItsEndAndWantsExactlyOneRow) {
   ASSERT_TRUE(run(db, kText, "INSERT INTO t(i,s) VALUES(1,'a'),(2,'b')").ok());
   Result<Statement> one = bound(db, kText, "UPDATE t SET i=i+10 WHERE s=? RETURNING i,s", "a");
