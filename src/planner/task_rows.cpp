@@ -1,6 +1,7 @@
 #include "planner/task_rows.h"
 
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "core/errors.h"
@@ -48,12 +49,9 @@ Result<Task> map_task_row(const db::Statement& row) {
 
 Result<bool> task_exists(db::Connection& connection, std::string_view id) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       connection.cached("SELECT EXISTS(SELECT 1 FROM planner_tasks WHERE id=?)"));
-  ODL_TRY(statement.bind_text(1, id));
-  ODL_ASSIGN_OR_RETURN(const bool row, statement.step());
-  if (!row) return storage_error();
-  ODL_ASSIGN_OR_RETURN(const std::int64_t exists, statement.column_int64(0));
-  return exists != 0;
+                       db::bound(connection, kStorageText, "SELECT EXISTS(SELECT 1 FROM planner_tasks WHERE id=?)", id));
+  ODL_ASSIGN_OR_RETURN(const std::tuple<bool> exists, db::single_row<bool>(statement, kStorageText));
+  return std::get<0>(exists);
 }
 
 Result<Task> load_task_row(db::Connection& connection, std::string_view id) {
@@ -91,12 +89,7 @@ Result<std::vector<Task>> run_task_query(db::Connection& connection, std::string
                                          std::string_view order) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
                        relabel(connection.cached(task_select(filter, order)), kTaskStoreText));
-  if (statement.parameter_count() != static_cast<int>(parameters.size())) {
-    return fail(kTaskStoreText);
-  }
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    ODL_TRY(relabel(statement.bind_text(static_cast<int>(i) + 1, parameters[i]), kTaskStoreText));
-  }
+  ODL_TRY(relabel(db::bind_texts(statement, parameters), kTaskStoreText));
   std::vector<Task> tasks;
   tasks.reserve(4);
   for (;;) {
