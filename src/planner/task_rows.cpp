@@ -1,6 +1,7 @@
 #include "planner/task_rows.h"
 
 #include <optional>
+#include <string>
 #include <tuple>
 #include <utility>
 
@@ -31,19 +32,13 @@ std::string task_select(std::string_view filter, std::string_view order) {
 }  // namespace
 
 Result<Task> map_task_row(const db::Statement& row) {
+  using Text = std::optional<std::string>;
   Task task;
-  ODL_ASSIGN_OR_RETURN(task.id, row.column_text(0));
-  ODL_ASSIGN_OR_RETURN(task.title, row.column_text(1));
-  ODL_ASSIGN_OR_RETURN(task.stage_id, row.column_optional_text(2));
-  ODL_ASSIGN_OR_RETURN(task.position, row.column_int64(3));
-  ODL_ASSIGN_OR_RETURN(task.start_date, row.column_optional_text(4));
-  ODL_ASSIGN_OR_RETURN(task.deadline, row.column_optional_text(5));
-  ODL_ASSIGN_OR_RETURN(task.archived, db::column_flag(row, 6));
-  ODL_ASSIGN_OR_RETURN(task.deleted, db::column_flag(row, 7));
-  ODL_ASSIGN_OR_RETURN(task.updated_at, row.column_text(8));
-  ODL_ASSIGN_OR_RETURN(task.revision, row.column_int64(9));
-  ODL_ASSIGN_OR_RETURN(task.excerpt, row.column_text(10));
-  ODL_ASSIGN_OR_RETURN(task.assignee_id, row.column_optional_text(11));
+  ODL_ASSIGN_OR_RETURN(std::tie(task.id, task.title, task.stage_id, task.position, task.start_date, task.deadline,
+                                task.archived, task.deleted, task.updated_at, task.revision, task.excerpt,
+                                task.assignee_id),
+                       (db::read_row<std::string, std::string, Text, std::int64_t, Text, Text, bool, bool, std::string,
+                                     std::int64_t, std::string, Text>(row)));
   return task;
 }
 
