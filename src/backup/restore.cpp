@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "consistency/consistency.h"
 #include "core/errors.h"
 #include "db/open.h"
+#include "db/rows.h"
 #include "files/id.h"
 #include "files/layout.h"
 #include "files/rename.h"
@@ -50,10 +53,9 @@ Status check_attachment_files(db::OpenVault& staged) {
   {
     ODL_ASSIGN_OR_RETURN(db::Statement rows, staged.connection.prepare("SELECT id FROM attachments"));
     for (;;) {
-      ODL_ASSIGN_OR_RETURN(const bool row, rows.step());
+      ODL_ASSIGN_OR_RETURN(std::optional<std::tuple<std::string>> row, db::next_row<std::string>(rows, kStorageText));
       if (!row) break;
-      ODL_ASSIGN_OR_RETURN(std::string id, rows.column_text(0));
-      ids.push_back(std::move(id));
+      ids.push_back(std::move(std::get<0>(*row)));
     }
   }
   for (const std::string& id : ids) {
@@ -72,10 +74,9 @@ Status check_attachment_files(db::OpenVault& staged) {
 Status check_entry_documents(db::OpenVault& staged, consistency::EntryFragments& fragments) {
   ODL_ASSIGN_OR_RETURN(db::Statement rows, staged.connection.prepare("SELECT id, document FROM entries"));
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, rows.step());
+    ODL_ASSIGN_OR_RETURN(auto row, (db::next_row<std::string, std::string>(rows, kStorageText)));
     if (!row) break;
-    ODL_ASSIGN_OR_RETURN(std::string entry_id, rows.column_text(0));
-    ODL_ASSIGN_OR_RETURN(const std::string stored, rows.column_text(1));
+    auto& [entry_id, stored] = *row;
     Result<json::Value> document = json::parse(stored);
     if (!document.ok()) return fail(kDamagedEntryText);
     ODL_ASSIGN_OR_RETURN(const std::vector<std::string> ids, journal::validate_document(*document));

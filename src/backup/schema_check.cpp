@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "backup/restore.h"
+#include "core/errors.h"
+#include "db/rows.h"
 #include "db/schema.h"
 
 namespace odl::backup {
@@ -24,7 +27,9 @@ using SchemaMap = std::map<std::string, std::string>;
 // One field of a description, told apart from its neighbours by its length.
 std::string field(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
 
-std::string optional_field(const std::optional<std::string>& text) { return text ? field(*text) : "null"; }
+using OptionalText = std::optional<std::string>;
+
+std::string optional_field(const OptionalText& text) { return text ? field(*text) : "null"; }
 
 // The foreign keys of `table` (what they refer to and what a change there
 // does here: a cascade of its own would delete rows on a later save), one
@@ -33,18 +38,19 @@ Status append_foreign_keys(db::Connection& connection, const std::string& table,
   ODL_ASSIGN_OR_RETURN(db::Statement keys,
                        connection.prepare("SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete, \"match\" "
                                           "FROM pragma_foreign_key_list(?)"));
-  ODL_TRY(keys.bind_text(1, table));
+  ODL_TRY(db::bind_values(keys, table));
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, keys.step());
+    ODL_ASSIGN_OR_RETURN(const auto row, (db::next_row<std::int64_t, std::int64_t, OptionalText, OptionalText,
+                                                       OptionalText, OptionalText, OptionalText, OptionalText>(
+                                             keys, kStorageText)));
     if (!row) return ok_status();
-    ODL_ASSIGN_OR_RETURN(const std::int64_t id, keys.column_int64(0));
-    ODL_ASSIGN_OR_RETURN(const std::int64_t seq, keys.column_int64(1));
-    std::string line = "foreign key " + std::to_string(id) + "," + std::to_string(seq) + ",";
-    for (int column = 2; column < 8; ++column) {
-      ODL_ASSIGN_OR_RETURN(const std::optional<std::string> value, keys.column_optional_text(column));
-      line += optional_field(value);
-    }
-    lines.push_back(std::move(line));
+    std::apply(
+        [&lines](std::int64_t id, std::int64_t seq, const auto&... values) {
+          std::string line = "foreign key " + std::to_string(id) + "," + std::to_string(seq) + ",";
+          ((line += optional_field(values)), ...);
+          lines.push_back(std::move(line));
+        },
+        *row);
   }
 }
 
@@ -53,17 +59,13 @@ Result<std::string> describe_columns(db::Connection& connection, const std::stri
   ODL_ASSIGN_OR_RETURN(db::Statement columns,
                        connection.prepare("SELECT name, type, \"notnull\", dflt_value, pk, hidden "
                                           "FROM pragma_table_xinfo(?)"));
-  ODL_TRY(columns.bind_text(1, table));
+  ODL_TRY(db::bind_values(columns, table));
   std::vector<std::string> lines;
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, columns.step());
+    ODL_ASSIGN_OR_RETURN(const auto row, (db::next_row<std::string, std::string, std::int64_t, OptionalText,
+                                                       std::int64_t, std::int64_t>(columns, kStorageText)));
     if (!row) break;
-    ODL_ASSIGN_OR_RETURN(const std::string name, columns.column_text(0));
-    ODL_ASSIGN_OR_RETURN(const std::string type, columns.column_text(1));
-    ODL_ASSIGN_OR_RETURN(const std::int64_t not_null, columns.column_int64(2));
-    ODL_ASSIGN_OR_RETURN(const std::optional<std::string> fallback, columns.column_optional_text(3));
-    ODL_ASSIGN_OR_RETURN(const std::int64_t key, columns.column_int64(4));
-    ODL_ASSIGN_OR_RETURN(const std::int64_t hidden, columns.column_int64(5));
+    const auto& [name, type, not_null, fallback, key, hidden] = *row;
     lines.push_back(field(name) + field(type) + std::to_string(not_null) + optional_field(fallback) + "," +
                     std::to_string(key) + "," + std::to_string(hidden));
   }
@@ -84,12 +86,10 @@ Result<SchemaMap> read_schema(db::Connection& connection) {
                          connection.prepare("SELECT type, name, tbl_name, sql FROM sqlite_schema "
                                             "WHERE name NOT LIKE 'sqlite\\_stat%' ESCAPE '\\'"));
     for (;;) {
-      ODL_ASSIGN_OR_RETURN(const bool row, objects.step());
+      ODL_ASSIGN_OR_RETURN(const auto row,
+                           (db::next_row<std::string, std::string, std::string, OptionalText>(objects, kStorageText)));
       if (!row) break;
-      ODL_ASSIGN_OR_RETURN(const std::string type, objects.column_text(0));
-      ODL_ASSIGN_OR_RETURN(const std::string name, objects.column_text(1));
-      ODL_ASSIGN_OR_RETURN(const std::string table, objects.column_text(2));
-      ODL_ASSIGN_OR_RETURN(const std::optional<std::string> sql, objects.column_optional_text(3));
+      const auto& [type, name, table, sql] = *row;
       const std::string key = field(type) + field(name);
       const bool virtual_table = sql && sql->starts_with("CREATE VIRTUAL TABLE");
       // A plain table's text changes with each ALTER TABLE: its columns stand for it.
@@ -115,9 +115,8 @@ Result<SchemaMap> reference_schema() {
 
 Result<std::int64_t> count(db::Connection& connection, std::string_view sql) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement, connection.prepare(sql));
-  ODL_ASSIGN_OR_RETURN(const bool row, statement.step());
-  if (!row) return storage_error();
-  return statement.column_int64(0);
+  ODL_ASSIGN_OR_RETURN(const std::tuple<std::int64_t> number, db::single_row<std::int64_t>(statement, kStorageText));
+  return std::get<0>(number);
 }
 
 }  // namespace

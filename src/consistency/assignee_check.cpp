@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "consistency/check_support.h"
@@ -64,12 +66,9 @@ struct EventRow {
 
 Result<EventRow> read_event_row(const db::Statement& rows) {
   EventRow row;
-  ODL_ASSIGN_OR_RETURN(row.kind, rows.column_text(0));
-  ODL_ASSIGN_OR_RETURN(row.reason, rows.column_text(1));
-  ODL_ASSIGN_OR_RETURN(row.occurred_at, rows.column_text(2));
-  ODL_ASSIGN_OR_RETURN(row.payload, rows.column_text(3));
-  ODL_ASSIGN_OR_RETURN(row.revision, rows.column_int64(4));
-  ODL_ASSIGN_OR_RETURN(row.task_revision, rows.column_int64(5));
+  ODL_ASSIGN_OR_RETURN(std::tie(row.kind, row.reason, row.occurred_at, row.payload, row.revision, row.task_revision),
+                       (db::read_row<std::string, std::string, std::string, std::string, std::int64_t, std::int64_t>(
+                           rows)));
   return row;
 }
 
@@ -121,10 +120,10 @@ Status check_assignees(db::Connection& connection) {
 
   ODL_ASSIGN_OR_RETURN(db::Statement rows, relabel(connection.prepare(kEvents), kAssigneeStorageText));
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool more, relabel(rows.step(), kAssigneeStorageText));
-    if (!more) return ok_status();
-    ODL_ASSIGN_OR_RETURN(const EventRow event, relabel(read_event_row(rows), kAssigneeStorageText));
-    ODL_TRY(check_event(connection, event));
+    ODL_ASSIGN_OR_RETURN(const std::optional<EventRow> event,
+                         db::read_next_row(rows, kAssigneeStorageText, read_event_row));
+    if (!event) return ok_status();
+    ODL_TRY(check_event(connection, *event));
   }
 }
 

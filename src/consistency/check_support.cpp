@@ -1,7 +1,9 @@
 #include "consistency/check_support.h"
 
 #include <optional>
+#include <tuple>
 
+#include "db/rows.h"
 #include "json/json.h"
 #include "planner/assignees.h"
 
@@ -9,10 +11,8 @@ namespace odl::consistency {
 
 Status expect_none(db::Connection& connection, std::string_view sql, std::string_view storage_text,
                    std::string_view defect_text) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), storage_text));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), storage_text));
-  if (!row) return failure(storage_text);
-  ODL_ASSIGN_OR_RETURN(const std::int64_t count, relabel(statement.column_int64(0), storage_text));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, db::bound(connection, storage_text, sql));
+  ODL_ASSIGN_OR_RETURN(const auto [count], db::single_row<std::int64_t>(statement, storage_text));
   if (count != 0) return failure(defect_text);
   return ok_status();
 }

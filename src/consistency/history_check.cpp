@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "consistency/check_support.h"
@@ -11,6 +12,7 @@
 #include "core/calendar_date.h"
 #include "core/rfc3339.h"
 #include "core/text.h"
+#include "db/rows.h"
 #include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/draft_validation.h"
@@ -57,10 +59,9 @@ Result<RevisionMap> read_task_revisions(db::Connection& connection) {
                        relabel(connection.prepare("SELECT id,revision FROM planner_tasks"), kHistoryStorageText));
   RevisionMap revisions;
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool more, relabel(rows.step(), kHistoryStorageText));
-    if (!more) return revisions;
-    ODL_ASSIGN_OR_RETURN(std::string id, relabel(rows.column_text(0), kHistoryStorageText));
-    ODL_ASSIGN_OR_RETURN(const std::int64_t revision, relabel(rows.column_int64(1), kHistoryStorageText));
+    ODL_ASSIGN_OR_RETURN(auto row, (db::next_row<std::string, std::int64_t>(rows, kHistoryStorageText)));
+    if (!row) return revisions;
+    auto& [id, revision] = *row;
     revisions.insert_or_assign(std::move(id), revision);
   }
 }

@@ -1,5 +1,8 @@
 #include "consistency/history_events.h"
 
+#include <optional>
+#include <tuple>
+
 #include "consistency/check_support.h"
 #include "db/rows.h"
 #include "db/storage_texts.h"
@@ -23,10 +26,10 @@ Result<std::vector<std::int64_t>> read_history_order(db::Connection& connection)
       relabel(connection.prepare("SELECT id FROM planner_task_events ORDER BY epoch_ms,id"), kHistoryStorageText));
   std::vector<std::int64_t> ids;
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool more, relabel(rows.step(), kHistoryStorageText));
-    if (!more) return ids;
-    ODL_ASSIGN_OR_RETURN(const std::int64_t id, relabel(rows.column_int64(0), kHistoryStorageText));
-    ids.push_back(id);
+    ODL_ASSIGN_OR_RETURN(const std::optional<std::tuple<std::int64_t>> row,
+                         db::next_row<std::int64_t>(rows, kHistoryStorageText));
+    if (!row) return ids;
+    ids.push_back(std::get<0>(*row));
   }
 }
 

@@ -1,10 +1,13 @@
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "consistency/check_support.h"
 #include "consistency/checks.h"
+#include "db/rows.h"
 #include "files/id.h"
 #include "journal/entries.h"
 #include "planner/linked_tasks.h"
@@ -63,10 +66,9 @@ Status check_entry_fragments(db::Connection& connection, const std::vector<TaskL
   ODL_ASSIGN_OR_RETURN(db::Statement rows,
                        relabel(connection.prepare("SELECT id,document FROM entries"), kTaskLinkStorageText));
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool more, relabel(rows.step(), kTaskLinkStorageText));
-    if (!more) return ok_status();
-    ODL_ASSIGN_OR_RETURN(const std::string id, relabel(rows.column_text(0), kTaskLinkStorageText));
-    ODL_ASSIGN_OR_RETURN(const std::string text, relabel(rows.column_text(1), kTaskLinkStorageText));
+    ODL_ASSIGN_OR_RETURN(const auto row, (db::next_row<std::string, std::string>(rows, kTaskLinkStorageText)));
+    if (!row) return ok_status();
+    const auto& [id, text] = *row;
     Result<json::Value> document = parse_stored_json(text);
     if (!document.ok()) return failure(kDamagedDocumentText);
     ODL_ASSIGN_OR_RETURN(const task_links::FragmentIds fragments, task_links::collect_fragment_ids(*document));

@@ -1,9 +1,11 @@
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "consistency/check_support.h"
 #include "consistency/checks.h"
 #include "core/rfc3339.h"
+#include "db/rows.h"
 #include "db/storage_texts.h"
 #include "journal/document.h"
 #include "planner/task_writes.h"
@@ -41,12 +43,10 @@ struct TaskRow {
 
 Result<TaskRow> read_task_row(const db::Statement& rows) {
   TaskRow row;
-  ODL_ASSIGN_OR_RETURN(row.document_json, rows.column_text(0));
-  ODL_ASSIGN_OR_RETURN(row.excerpt, rows.column_text(1));
-  ODL_ASSIGN_OR_RETURN(row.title, rows.column_text(2));
-  ODL_ASSIGN_OR_RETURN(row.index_title, rows.column_text(3));
-  ODL_ASSIGN_OR_RETURN(row.index_text, rows.column_text(4));
-  ODL_ASSIGN_OR_RETURN(row.created_at, rows.column_optional_text(5));
+  ODL_ASSIGN_OR_RETURN(std::tie(row.document_json, row.excerpt, row.title, row.index_title, row.index_text,
+                                row.created_at),
+                       (db::read_row<std::string, std::string, std::string, std::string, std::string,
+                                     std::optional<std::string>>(rows)));
   return row;
 }
 
@@ -69,10 +69,9 @@ Status check_task_store(db::Connection& connection) {
 
   ODL_ASSIGN_OR_RETURN(db::Statement rows, relabel(connection.prepare(kTaskRows), kTaskStoreText));
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool more, relabel(rows.step(), kTaskStoreText));
-    if (!more) return ok_status();
-    ODL_ASSIGN_OR_RETURN(const TaskRow row, relabel(read_task_row(rows), kTaskStoreText));
-    ODL_TRY(check_task_row(row));
+    ODL_ASSIGN_OR_RETURN(const std::optional<TaskRow> row, db::read_next_row(rows, kTaskStoreText, read_task_row));
+    if (!row) return ok_status();
+    ODL_TRY(check_task_row(*row));
   }
 }
 

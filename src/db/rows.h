@@ -106,6 +106,16 @@ Status bind_values(Statement& statement, const Values&... values) {
   return status;
 }
 
+// Binds the texts of `values` to ?1, ?2, …, a list whose length is known
+// only when it runs; the count must agree as for bind_values.
+inline Status bind_texts(Statement& statement, std::span<const std::string> values) {
+  if (statement.parameter_count() != static_cast<int>(values.size())) return storage_error();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    ODL_TRY(statement.bind_text(static_cast<int>(i) + 1, values[i]));
+  }
+  return ok_status();
+}
+
 // The statement for `sql` from the connection's cache with `values` bound
 // (bind_values). Any failure: `text`.
 template <class... Values>
@@ -171,6 +181,17 @@ Result<std::tuple<Columns...>> single_row(Statement& rows, std::string_view text
   ODL_ASSIGN_OR_RETURN(std::optional<std::tuple<Columns...>> row, next_row<Columns...>(rows, text));
   if (!row) return fail(text);
   return std::move(*row);
+}
+
+// The one row a statement that changes rows answers (RETURNING), as
+// `Columns`, and the statement run to its end, where the change is made: no
+// row, or a second one, is `text` too.
+template <class... Columns>
+Result<std::tuple<Columns...>> only_row(Statement& rows, std::string_view text) {
+  ODL_ASSIGN_OR_RETURN(std::tuple<Columns...> row, single_row<Columns...>(rows, text));
+  ODL_ASSIGN_OR_RETURN(const bool more, relabel(rows.step(), text));
+  if (more) return fail(text);
+  return row;
 }
 
 // An integer column read as a flag: 0 is false, any other integer true.

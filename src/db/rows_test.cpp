@@ -79,5 +79,45 @@ TEST_F(Rows, EveryFailureOfAStatementGivesItsOneText) {
   EXPECT_EQ(single_row<std::int64_t>(*none, kText).error(), kText);
 }
 
+TEST_F(Rows, TextsOfARunTimeListAreBoundWhenTheirCountAgrees) {
+  const std::vector<std::string> two{"a", "ёж"};
+  Result<Statement> statement = db.prepare("SELECT ?1 || ?2");
+  ASSERT_TRUE(statement.ok());
+  ASSERT_TRUE(bind_texts(*statement, two).ok());
+  Result<std::tuple<std::string>> joined = single_row<std::string>(*statement, kText);
+  ASSERT_TRUE(joined.ok()) << joined.error();
+  EXPECT_EQ(std::get<0>(*joined), "aёж");
+
+  for (const std::vector<std::string>& wrong : {std::vector<std::string>{}, std::vector<std::string>{"a"},
+                                               std::vector<std::string>{"a", "b", "c"}}) {
+    Result<Statement> other = db.prepare("SELECT ?1 || ?2");
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(bind_texts(*other, wrong).error(), storage_error().text) << wrong.size();
+  }
+}
+
+TEST_F(Rows, OnlyRowRunsAChangeToItsEndAndWantsExactlyOneRow) {
+  ASSERT_TRUE(run(db, kText, "INSERT INTO t(i,s) VALUES(1,'a'),(2,'b')").ok());
+  Result<Statement> one = bound(db, kText, "UPDATE t SET i=i+10 WHERE s=? RETURNING i,s", "a");
+  ASSERT_TRUE(one.ok());
+  Result<std::tuple<std::int64_t, std::string>> row = only_row<std::int64_t, std::string>(*one, kText);
+  ASSERT_TRUE(row.ok()) << row.error();
+  EXPECT_EQ(*row, (std::tuple<std::int64_t, std::string>{11, "a"}));
+  Result<Statement> stored = bound(db, kText, "SELECT i FROM t WHERE s='a'");
+  ASSERT_TRUE(stored.ok());
+  EXPECT_EQ(single_row<std::int64_t>(*stored, kText).value(), std::tuple<std::int64_t>{11});
+
+  // No row, two rows, and a row of another type each give the one text.
+  Result<Statement> none = bound(db, kText, "UPDATE t SET i=0 WHERE s=? RETURNING i", "z");
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(only_row<std::int64_t>(*none, kText).error(), kText);
+  Result<Statement> two = bound(db, kText, "UPDATE t SET i=i+1 RETURNING i");
+  ASSERT_TRUE(two.ok());
+  EXPECT_EQ(only_row<std::int64_t>(*two, kText).error(), kText);
+  Result<Statement> text = bound(db, kText, "UPDATE t SET i=i WHERE s='b' RETURNING s");
+  ASSERT_TRUE(text.ok());
+  EXPECT_EQ(only_row<std::int64_t>(*text, kText).error(), kText);
+}
+
 }  // namespace
 }  // namespace odl::db

@@ -2,11 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "core/errors.h"
 #include "db/connection.h"
 #include "db/open_vault.h"
+#include "db/rows.h"
 #include "files/id.h"
 #include "journal/attachment_file.h"
 #include "journal/attachment_source.h"
@@ -18,13 +20,10 @@ namespace {
 // Inserts the row of `attachment`, whose file is in place; when that fails
 // the file goes too.
 Result<Attachment> insert_row(db::OpenVault& vault, Attachment attachment) {
-  Result<db::Statement> statement =
-      vault.connection.cached("INSERT INTO attachments(id,name,mime,size) VALUES(?,?,?,?)");
-  const bool inserted = statement.ok() && statement->bind_text(1, attachment.id).ok() &&
-                        statement->bind_text(2, attachment.name).ok() &&
-                        statement->bind_text(3, attachment.mime).ok() &&
-                        statement->bind_int64(4, static_cast<std::int64_t>(attachment.size)).ok() &&
-                        statement->execute().ok();
+  const bool inserted = db::run(vault.connection, kStorageText,
+                                "INSERT INTO attachments(id,name,mime,size) VALUES(?,?,?,?)", attachment.id,
+                                attachment.name, attachment.mime, attachment.size)
+                            .ok();
   if (!inserted) {
     remove_attachment_file(vault.vault_dir, attachment.id);
     return storage_error();
@@ -36,15 +35,14 @@ Result<Attachment> insert_row(db::OpenVault& vault, Attachment attachment) {
 
 Result<Attachment> load_attachment_row(db::OpenVault& vault, std::string_view id) {
   ODL_TRY(files::validate_id(id));
-  ODL_ASSIGN_OR_RETURN(db::Statement row,
-                       vault.connection.cached("SELECT id,name,mime,size FROM attachments WHERE id=?"));
-  ODL_TRY(row.bind_text(1, id));
-  ODL_ASSIGN_OR_RETURN(const bool found, row.step());
-  if (!found) return storage_error();
-  ODL_ASSIGN_OR_RETURN(std::string stored_id, row.column_text(0));
-  ODL_ASSIGN_OR_RETURN(std::string name, row.column_text(1));
-  ODL_ASSIGN_OR_RETURN(std::string mime, row.column_text(2));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t size, row.column_int64(3));
+  ODL_ASSIGN_OR_RETURN(db::Statement row, db::bound(vault.connection, kStorageText,
+                                                    "SELECT id,name,mime,size FROM attachments WHERE id=?", id));
+  std::string stored_id;
+  std::string name;
+  std::string mime;
+  std::int64_t size = 0;
+  ODL_ASSIGN_OR_RETURN(std::tie(stored_id, name, mime, size),
+                       (db::single_row<std::string, std::string, std::string, std::int64_t>(row, kStorageText)));
   if (size < 0) return storage_error();
   return Attachment{std::move(stored_id), std::move(name), std::move(mime),
                     static_cast<std::uint64_t>(size)};

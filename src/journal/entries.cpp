@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/text.h"
 #include "core/utc_time.h"
 #include "db/open_vault.h"
+#include "db/rows.h"
 #include "files/id.h"
 #include "journal/attachment_store.h"
 #include "journal/document.h"
@@ -121,27 +123,12 @@ constexpr std::string_view kToggleDeletedSql =
 constexpr std::string_view kToggleFavoriteSql =
     "UPDATE entries SET favorite=?1,updated_at=?2,revision=revision+1 WHERE id=?3 RETURNING revision";
 
-struct StoredRevision {
-  std::int64_t revision;
-  bool deleted;
-};
-
-// The stored revision and trash flag of entry `id`, or none without a row.
-Result<std::optional<StoredRevision>> read_entry_revision(db::Statement& statement,
-                                                          std::string_view id) {
-  ODL_TRY(statement.bind_text(1, id));
-  ODL_ASSIGN_OR_RETURN(const bool found, statement.step());
-  if (!found) return std::optional<StoredRevision>();
-  ODL_ASSIGN_OR_RETURN(const std::int64_t revision, statement.column_int64(0));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t deleted, statement.column_int64(1));
-  return std::optional<StoredRevision>(StoredRevision{revision, deleted != 0});
-}
-
-// Whether the stored entry lets a save of `revision` go ahead.
+// Whether the stored entry (its revision and trash flag, if it has a row)
+// lets a save of `revision` go ahead.
 Status check_revision(db::Connection& connection, std::string_view id, std::int64_t revision) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, connection.cached(kReadRevisionSql));
-  ODL_ASSIGN_OR_RETURN(const std::optional<StoredRevision> stored, read_entry_revision(statement, id));
-  const bool agrees = stored ? stored->revision == revision && !stored->deleted : revision == 0;
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, db::bound(connection, kStorageText, kReadRevisionSql, id));
+  ODL_ASSIGN_OR_RETURN(const auto stored, (db::next_row<std::int64_t, bool>(statement, kStorageText)));
+  const bool agrees = stored ? std::get<0>(*stored) == revision && !std::get<1>(*stored) : revision == 0;
   if (!agrees) return fail(kConflictText);
   return ok_status();
 }
@@ -177,75 +164,57 @@ struct WrittenRow {
 Result<WrittenRow> write_entry_row(db::Connection& connection, const protocol::SaveEntry& entry,
                                    std::string_view document_text, std::string_view plain_text,
                                    std::string_view now) {
-  ODL_ASSIGN_OR_RETURN(db::Statement upsert, connection.cached(kUpsertSql));
-  ODL_TRY(upsert.bind_text(1, entry.id));
-  ODL_TRY(upsert.bind_text(2, entry.date));
-  ODL_TRY(upsert.bind_text(3, entry.title));
-  ODL_TRY(upsert.bind_text(4, document_text));
-  ODL_TRY(upsert.bind_text(5, plain_text));
-  ODL_TRY(upsert.bind_text(6, now));
-  ODL_ASSIGN_OR_RETURN(const bool returned, upsert.step());
-  if (!returned) return storage_error();
+  ODL_ASSIGN_OR_RETURN(db::Statement upsert, db::bound(connection, kStorageText, kUpsertSql, entry.id, entry.date,
+                                                       entry.title, document_text, plain_text, now));
   WrittenRow row;
-  ODL_ASSIGN_OR_RETURN(row.rowid, upsert.column_int64(0));
-  ODL_ASSIGN_OR_RETURN(row.created_at, upsert.column_text(1));
-  ODL_ASSIGN_OR_RETURN(row.revision, upsert.column_int64(2));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t favorite, upsert.column_int64(3));
-  row.favorite = favorite != 0;
-  ODL_ASSIGN_OR_RETURN(const bool more, upsert.step());  // runs the statement to its end
-  if (more) return storage_error();
+  ODL_ASSIGN_OR_RETURN(std::tie(row.rowid, row.created_at, row.revision, row.favorite),
+                       (db::only_row<std::int64_t, std::string, std::int64_t, bool>(upsert, kStorageText)));
   return row;
 }
 
 bool is_blank(std::string_view value) { return text::trim_white_space(value).empty(); }
 
-Result<Entry> read_entry_row(db::Statement& row) {
+Result<Entry> read_entry_row(const db::Statement& row) {
   Entry entry;
-  ODL_ASSIGN_OR_RETURN(entry.id, row.column_text(0));
-  ODL_ASSIGN_OR_RETURN(entry.date, row.column_text(1));
-  ODL_ASSIGN_OR_RETURN(entry.title, row.column_text(2));
-  ODL_ASSIGN_OR_RETURN(const std::string document, row.column_text(3));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t favorite, row.column_int64(4));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t deleted, row.column_int64(5));
-  ODL_ASSIGN_OR_RETURN(entry.created_at, row.column_text(6));
-  ODL_ASSIGN_OR_RETURN(entry.updated_at, row.column_text(7));
-  ODL_ASSIGN_OR_RETURN(entry.revision, row.column_int64(8));
+  std::string document;
+  ODL_ASSIGN_OR_RETURN(std::tie(entry.id, entry.date, entry.title, document, entry.favorite, entry.deleted,
+                                entry.created_at, entry.updated_at, entry.revision),
+                       (db::read_row<std::string, std::string, std::string, std::string, bool, bool, std::string,
+                                     std::string, std::int64_t>(row)));
   ODL_ASSIGN_OR_RETURN(entry.document, relabel(json::parse(document), kStorageText));
-  entry.favorite = favorite != 0;
-  entry.deleted = deleted != 0;
   return entry;
 }
 
-Result<EntrySummary> map_entry_summary_row(db::Statement& row) {
+Result<EntrySummary> map_entry_summary_row(const db::Statement& row) {
   EntrySummary summary;
-  ODL_ASSIGN_OR_RETURN(summary.id, row.column_text(0));
-  ODL_ASSIGN_OR_RETURN(summary.date, row.column_text(1));
-  ODL_ASSIGN_OR_RETURN(summary.title, row.column_text(2));
-  ODL_ASSIGN_OR_RETURN(summary.excerpt, row.column_text(3));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t favorite, row.column_int64(4));
-  ODL_ASSIGN_OR_RETURN(const std::int64_t deleted, row.column_int64(5));
-  ODL_ASSIGN_OR_RETURN(summary.updated_at, row.column_text(6));
-  summary.favorite = favorite != 0;
-  summary.deleted = deleted != 0;
+  ODL_ASSIGN_OR_RETURN(std::tie(summary.id, summary.date, summary.title, summary.excerpt, summary.favorite,
+                                summary.deleted, summary.updated_at),
+                       (db::read_row<std::string, std::string, std::string, std::string, bool, bool, std::string>(
+                           row)));
   return summary;
 }
 
+// The list statement `sql` with the filters bound to ?1 (the trash), ?2
+// (favourites only) and ?3 (the date), then `more` from ?4 on.
+template <class... More>
+Result<db::Statement> bound_list(db::Connection& connection, std::string_view sql, std::string_view filter,
+                                 std::string_view date, const More&... more) {
+  return db::bound(connection, kStorageText, sql, filter == "trash", filter == "favorites", date, more...);
+}
 
-Status bind_filters(db::Statement& rows, std::string_view filter, std::string_view date) {
-  ODL_TRY(rows.bind_int64(1, filter == "trash" ? 1 : 0));
-  ODL_TRY(rows.bind_int64(2, filter == "favorites" ? 1 : 0));
-  return rows.bind_text(3, date);
+// The first integer column of each row of `rows`, in order.
+Result<std::vector<std::int64_t>> integer_column(db::Statement& rows) {
+  std::vector<std::int64_t> values;
+  for (;;) {
+    ODL_ASSIGN_OR_RETURN(const auto row, db::next_row<std::int64_t>(rows, kStorageText));
+    if (!row) return values;
+    values.push_back(std::get<0>(*row));
+  }
 }
 
 Result<std::vector<std::int64_t>> match_rowids(db::Connection& connection, std::string_view search) {
-  ODL_ASSIGN_OR_RETURN(db::Statement match, connection.cached(kMatchRowidsSql));
-  ODL_TRY(match.bind_text(1, search));
-  std::vector<std::int64_t> rowids;
-  for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool found, match.step());
-    if (!found) break;
-    ODL_ASSIGN_OR_RETURN(rowids.emplace_back(), match.column_int64(0));
-  }
+  ODL_ASSIGN_OR_RETURN(db::Statement match, db::bound(connection, kStorageText, kMatchRowidsSql, search));
+  ODL_ASSIGN_OR_RETURN(std::vector<std::int64_t> rowids, integer_column(match));
   std::sort(rowids.begin(), rowids.end());
   return rowids;
 }
@@ -264,14 +233,13 @@ std::string rowid_array(std::span<const std::int64_t> rowids) {
 // walk in page order, as a JSON array.
 Result<std::string> page_rowids(db::Connection& connection, std::span<const std::int64_t> answers,
                                 std::string_view filter, std::string_view date, std::uint32_t offset) {
-  ODL_ASSIGN_OR_RETURN(db::Statement walk, connection.cached(walk_sql()));
-  ODL_TRY(bind_filters(walk, filter, date));
+  ODL_ASSIGN_OR_RETURN(db::Statement walk, bound_list(connection, walk_sql(), filter, date));
   std::vector<std::int64_t> page;
   std::uint32_t skipped = 0;
   while (page.size() < kEntryPageSize) {
-    ODL_ASSIGN_OR_RETURN(const bool found, walk.step());
-    if (!found) break;
-    ODL_ASSIGN_OR_RETURN(const std::int64_t rowid, walk.column_int64(0));
+    ODL_ASSIGN_OR_RETURN(const auto row, db::next_row<std::int64_t>(walk, kStorageText));
+    if (!row) break;
+    const std::int64_t rowid = std::get<0>(*row);
     if (!std::binary_search(answers.begin(), answers.end(), rowid)) continue;
     if (skipped < offset) {
       ++skipped;
@@ -319,18 +287,13 @@ Status write_entry_text_row(db::OpenVault& vault, std::int64_t rowid, std::strin
                             std::string_view title, std::string_view plain_text) {
   db::Connection& connection = vault.connection;
   const bool by_rowid = text_rows_by_rowid(vault);
-  ODL_ASSIGN_OR_RETURN(db::Statement remove,
-                       connection.cached(by_rowid ? kDeleteFtsSql : kDeleteFtsByIdSql));
-  ODL_TRY(by_rowid ? remove.bind_int64(1, rowid) : remove.bind_text(1, id));
-  ODL_TRY(remove.execute());
-  ODL_ASSIGN_OR_RETURN(db::Statement insert,
-                       connection.cached(by_rowid ? kInsertFtsSql : kInsertFtsByIdSql));
-  int column = 1;
-  if (by_rowid) ODL_TRY(insert.bind_int64(column++, rowid));
-  ODL_TRY(insert.bind_text(column++, id));
-  ODL_TRY(insert.bind_text(column++, title));
-  ODL_TRY(insert.bind_text(column, plain_text));
-  ODL_TRY(insert.execute());
+  if (by_rowid) {
+    ODL_TRY(db::run(connection, kStorageText, kDeleteFtsSql, rowid));
+    ODL_TRY(db::run(connection, kStorageText, kInsertFtsSql, rowid, id, title, plain_text));
+  } else {
+    ODL_TRY(db::run(connection, kStorageText, kDeleteFtsByIdSql, id));
+    ODL_TRY(db::run(connection, kStorageText, kInsertFtsByIdSql, id, title, plain_text));
+  }
   return ok_status();
 }
 
@@ -384,13 +347,10 @@ Result<Entry> save_entry_transaction(db::OpenVault& vault, protocol::SaveEntry e
 
 Result<Entry> get_entry(db::OpenVault& vault, std::string_view id) {
   ODL_TRY(files::validate_id(id));
-  ODL_ASSIGN_OR_RETURN(Entry entry, relabel([&]() -> Result<Entry> {
-    ODL_ASSIGN_OR_RETURN(db::Statement row, vault.connection.cached(kGetSql));
-    ODL_TRY(row.bind_text(1, id));
-    ODL_ASSIGN_OR_RETURN(const bool found, row.step());
-    if (!found) return storage_error();
-    return read_entry_row(row);
-  }(), kStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement row, db::bound(vault.connection, kStorageText, kGetSql, id));
+  ODL_ASSIGN_OR_RETURN(std::optional<Entry> found, db::read_next_row(row, kStorageText, read_entry_row));
+  if (!found) return fail(kStorageText);
+  Entry entry = std::move(*found);
   ODL_TRY(validate_document(entry.document));
   return entry;
 }
@@ -418,20 +378,17 @@ Result<std::vector<EntrySummary>> list_entries(db::OpenVault& vault, std::string
       }
     }
     ODL_ASSIGN_OR_RETURN(db::Statement rows,
-                         connection.cached(answers_first   ? answers_first_sql()
-                                           : search.empty() ? plain_list_sql()
-                                                            : search_by_id_sql()));
-    ODL_TRY(bind_filters(rows, filter, date));
-    ODL_TRY(rows.bind_int64(4, page_offset));
-    if (answers_first) ODL_TRY(rows.bind_text(5, keys));
-    if (!answers_first && !search.empty()) ODL_TRY(rows.bind_text(5, search));
+                         answers_first   ? bound_list(connection, answers_first_sql(), filter, date, page_offset, keys)
+                         : search.empty() ? bound_list(connection, plain_list_sql(), filter, date, page_offset)
+                                          : bound_list(connection, search_by_id_sql(), filter, date, page_offset,
+                                                       search));
     std::vector<EntrySummary> summaries;
     summaries.reserve(kEntryPageSize);
     for (;;) {
-      ODL_ASSIGN_OR_RETURN(const bool found, rows.step());
-      if (!found) return summaries;
-      ODL_ASSIGN_OR_RETURN(EntrySummary summary, map_entry_summary_row(rows));
-      summaries.push_back(std::move(summary));
+      ODL_ASSIGN_OR_RETURN(std::optional<EntrySummary> summary,
+                           db::read_next_row(rows, kStorageText, map_entry_summary_row));
+      if (!summary) return summaries;
+      summaries.push_back(std::move(*summary));
     }
   }(), kStorageText);
 }
@@ -447,19 +404,9 @@ Result<std::int64_t> toggle_entry_flag(db::OpenVault& vault, std::string_view id
   } else {
     return fail(kBadActionText);
   }
-  return relabel([&]() -> Result<std::int64_t> {
-    ODL_ASSIGN_OR_RETURN(db::Statement update, vault.connection.cached(sql));
-    ODL_TRY(update.bind_int64(1, value ? 1 : 0));
-    ODL_TRY(update.bind_text(2, utc_now_text()));
-    ODL_TRY(update.bind_text(3, id));
-    ODL_ASSIGN_OR_RETURN(const bool found, update.step());
-    if (!found) return storage_error();
-    ODL_ASSIGN_OR_RETURN(const std::int64_t revision, update.column_int64(0));
-    // Run to the end, where the change is committed.
-    ODL_ASSIGN_OR_RETURN(const bool more, update.step());
-    if (more) return storage_error();
-    return revision;
-  }(), kStorageText);
+  ODL_ASSIGN_OR_RETURN(db::Statement update, db::bound(vault.connection, kStorageText, sql, value, utc_now_text(), id));
+  ODL_ASSIGN_OR_RETURN(const std::tuple<std::int64_t> revision, db::only_row<std::int64_t>(update, kStorageText));
+  return std::get<0>(revision);
 }
 
 }  // namespace odl::journal

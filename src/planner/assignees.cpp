@@ -3,6 +3,8 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "core/text.h"
@@ -95,12 +97,9 @@ Status check_assignee_usable(db::Connection& connection, const std::optional<std
 Result<std::optional<Assignee>> read_assignee_rows(db::Statement& rows) {
   return db::read_next_row(rows, kAssigneeStorageText, [](const db::Statement& row) -> Result<Assignee> {
     Assignee assignee;
-    ODL_ASSIGN_OR_RETURN(assignee.id, row.column_text(0));
-    ODL_ASSIGN_OR_RETURN(assignee.name, row.column_text(1));
-    ODL_ASSIGN_OR_RETURN(assignee.archived, db::column_flag(row, 2));
-    ODL_ASSIGN_OR_RETURN(assignee.revision, row.column_int64(3));
-    ODL_ASSIGN_OR_RETURN(assignee.created_at, row.column_text(4));
-    ODL_ASSIGN_OR_RETURN(assignee.updated_at, row.column_text(5));
+    ODL_ASSIGN_OR_RETURN(std::tie(assignee.id, assignee.name, assignee.archived, assignee.revision,
+                                  assignee.created_at, assignee.updated_at),
+                         (db::read_row<std::string, std::string, bool, std::int64_t, std::string, std::string>(row)));
     return assignee;
   });
 }

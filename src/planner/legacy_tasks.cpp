@@ -3,9 +3,11 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "db/rows.h"
 #include "db/storage_texts.h"
 #include "files/id.h"
 #include "journal/document.h"
@@ -115,24 +117,19 @@ Status record_migration_baselines(db::Connection& connection) {
                                          "ON a.task_id=t.id ORDER BY t.id"),
                                      kPlannerStorageText));
     for (;;) {
-      ODL_ASSIGN_OR_RETURN(const bool row, relabel(rows.step(), kPlannerStorageText));
+      ODL_ASSIGN_OR_RETURN(const std::optional<std::tuple<std::string>> row,
+                           db::next_row<std::string>(rows, kPlannerStorageText));
       if (!row) break;
-      ODL_ASSIGN_OR_RETURN(const std::string payload, relabel(rows.column_text(0), kPlannerStorageText));
-      ODL_ASSIGN_OR_RETURN(Task task, relabel(visit_legacy_task(payload), kDamagedPlannerText));
+      ODL_ASSIGN_OR_RETURN(Task task, relabel(visit_legacy_task(std::get<0>(*row)), kDamagedPlannerText));
       tasks.push_back(std::move(task));
     }
   }
   {
     ODL_ASSIGN_OR_RETURN(db::Statement meta,
-                         relabel(connection.prepare("SELECT revision,draft FROM planner_meta WHERE id=1"),
-                                     kPlannerStorageText));
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(meta.step(), kPlannerStorageText));
-    if (!row) return fail(kPlannerStorageText);
-    std::optional<std::string> draft;
-    if (!meta.column_is_null(1)) {
-      ODL_ASSIGN_OR_RETURN(draft, relabel(meta.column_text(1), kPlannerStorageText));
-    }
-    ODL_TRY(relabel(parse_planner_draft(std::move(draft)), kDamagedPlannerText));
+                         relabel(connection.prepare("SELECT draft FROM planner_meta WHERE id=1"), kPlannerStorageText));
+    ODL_ASSIGN_OR_RETURN(std::tuple<std::optional<std::string>> draft,
+                         db::single_row<std::optional<std::string>>(meta, kPlannerStorageText));
+    ODL_TRY(relabel(parse_planner_draft(std::move(std::get<0>(draft))), kDamagedPlannerText));
   }
 
   const HistoryOperation operation = new_operation();
@@ -159,11 +156,6 @@ constexpr std::string_view kConvertTask =
     "    updated_at=?9,revision=?10,excerpt=?11,created_at=(SELECT occurred_at FROM planner_task_events\n"
     "    WHERE task_id=?1 AND kind='created' ORDER BY id LIMIT 1) WHERE id=?1";
 
-Status bind_conversion(db::Statement& update, const Task& task, const std::string& excerpt) {
-  ODL_TRY(bind_task_row(update, task));
-  return update.bind_text(11, excerpt);
-}
-
 Status convert_legacy_task(db::Connection& connection, db::Statement& update, std::string_view row_id,
                            std::string_view payload) {
   ODL_ASSIGN_OR_RETURN(const Task task, relabel(visit_legacy_task(payload), kDamagedLegacyTaskText));
@@ -172,7 +164,7 @@ Status convert_legacy_task(db::Connection& connection, db::Statement& update, st
   ODL_TRY(check_task_period(std::nullopt, task.deadline));
   ODL_TRY(journal::validate_document(task.document));
   ODL_ASSIGN_OR_RETURN(const std::string excerpt, write_task_document(connection, task));
-  ODL_TRY(relabel(bind_conversion(update, task, excerpt), kTaskStoreText));
+  ODL_TRY(relabel(bind_task_row(update, task, excerpt), kTaskStoreText));
   ODL_ASSIGN_OR_RETURN(const std::int64_t changed, relabel(update.execute(), kTaskStoreText));
   update.reset();
   if (changed != 1) return fail(kTaskStoreText);
@@ -188,11 +180,11 @@ Status convert_legacy_tasks(db::Connection& connection) {
   ODL_ASSIGN_OR_RETURN(db::Statement update, relabel(connection.prepare(kConvertTask), kTaskStoreText));
   std::string cursor;
   for (;;) {
-    ODL_TRY(relabel(next.bind_text(1, cursor), kTaskStoreText));
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(next.step(), kTaskStoreText));
+    ODL_TRY(relabel(db::bind_values(next, cursor), kTaskStoreText));
+    ODL_ASSIGN_OR_RETURN(auto row,
+                         (db::next_row<std::string, std::string>(next, kTaskStoreText)));
     if (!row) return ok_status();
-    ODL_ASSIGN_OR_RETURN(std::string id, relabel(next.column_text(0), kTaskStoreText));
-    ODL_ASSIGN_OR_RETURN(const std::string payload, relabel(next.column_text(1), kTaskStoreText));
+    auto& [id, payload] = *row;
     next.reset();
     ODL_TRY(convert_legacy_task(connection, update, id, payload));
     cursor = std::move(id);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "db/open_vault.h"
@@ -55,10 +56,8 @@ Result<std::optional<OperationRow>> find_operation(db::Connection& connection, s
                                  operation));
   return db::read_next_row(statement, kTaskLinkStorageText, [](const db::Statement& row) -> Result<OperationRow> {
     OperationRow done;
-    ODL_ASSIGN_OR_RETURN(done.entry_id, row.column_text(0));
-    ODL_ASSIGN_OR_RETURN(done.fragment_id, row.column_text(1));
-    ODL_ASSIGN_OR_RETURN(done.task_id, row.column_text(2));
-    ODL_ASSIGN_OR_RETURN(done.cancelled, db::column_flag(row, 3));
+    ODL_ASSIGN_OR_RETURN(std::tie(done.entry_id, done.fragment_id, done.task_id, done.cancelled),
+                         (db::read_row<std::string, std::string, std::string, bool>(row)));
     return done;
   });
 }

@@ -1,7 +1,11 @@
 #include "planner/overview.h"
 
+#include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 
+#include "db/rows.h"
 #include "db/storage_texts.h"
 #include "planner/planner_state.h"
 
@@ -14,14 +18,6 @@ json::Value optional_text(std::optional<std::string> text) {
   return text ? json::Value(std::move(*text)) : json::Value();
 }
 
-// The first row of a cached statement without parameters.
-Result<db::Statement> first_row(db::Connection& connection, std::string_view sql) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), kPlannerStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
-  if (!row) return fail(kPlannerStorageText);
-  return statement;
-}
-
 }  // namespace
 
 Result<json::Value> planner_overview(db::Connection& connection) {
@@ -30,13 +26,14 @@ Result<json::Value> planner_overview(db::Connection& connection) {
   json::Value draft_id, draft_title;
   {
     ODL_ASSIGN_OR_RETURN(
-        const db::Statement draft,
-        first_row(connection,
+        db::Statement draft,
+        db::bound(connection, kPlannerStorageText,
                   "SELECT json_extract(draft,'$.id'),json_extract(draft,'$.title') FROM planner_meta WHERE id=1"));
-    ODL_ASSIGN_OR_RETURN(std::optional<std::string> id,
-                         relabel(draft.column_optional_text(0), kPlannerStorageText));
-    ODL_ASSIGN_OR_RETURN(std::optional<std::string> title,
-                         relabel(draft.column_optional_text(1), kPlannerStorageText));
+    std::optional<std::string> id;
+    std::optional<std::string> title;
+    ODL_ASSIGN_OR_RETURN(std::tie(id, title),
+                         (db::single_row<std::optional<std::string>, std::optional<std::string>>(
+                             draft, kPlannerStorageText)));
     draft_id = optional_text(std::move(id));
     draft_title = optional_text(std::move(title));
   }
@@ -44,15 +41,15 @@ Result<json::Value> planner_overview(db::Connection& connection) {
   json::Value counts;
   {
     ODL_ASSIGN_OR_RETURN(
-        const db::Statement count,
-        first_row(connection,
+        db::Statement count,
+        db::bound(connection, kPlannerStorageText,
                   "SELECT count(*) FILTER(WHERE archived=0 AND deleted=0),count(*) FILTER(WHERE archived=1 AND "
                   "deleted=0),count(*) FILTER(WHERE deleted=1) FROM planner_tasks"));
-    const char* const lists[] = {"active", "archived", "deleted"};
-    for (int column = 0; column < 3; ++column) {
-      ODL_ASSIGN_OR_RETURN(const std::int64_t number, relabel(count.column_int64(column), kPlannerStorageText));
-      counts.add(lists[column], number);
-    }
+    ODL_ASSIGN_OR_RETURN(const auto numbers,
+                         (db::single_row<std::int64_t, std::int64_t, std::int64_t>(count, kPlannerStorageText)));
+    counts.add("active", std::get<0>(numbers));
+    counts.add("archived", std::get<1>(numbers));
+    counts.add("deleted", std::get<2>(numbers));
   }
 
   json::Array stages;

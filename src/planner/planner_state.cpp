@@ -18,10 +18,9 @@ namespace {
 
 // The integer of a one-row, one-column statement; no row is a failure.
 Result<std::int64_t> single_integer(db::Connection& connection, std::string_view sql) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, connection.prepare(sql));
-  ODL_ASSIGN_OR_RETURN(const bool row, statement.step());
-  if (!row) return storage_error();
-  return statement.column_int64(0);
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, db::bound(connection, kStorageText, sql));
+  ODL_ASSIGN_OR_RETURN(const std::tuple<std::int64_t> value, db::single_row<std::int64_t>(statement, kStorageText));
+  return std::get<0>(value);
 }
 
 }  // namespace
@@ -147,23 +146,18 @@ std::optional<std::size_t> neighbour_index(const std::vector<Neighbour>& neighbo
 }
 
 Result<std::int64_t> execute_planner_statement(db::Connection& connection, std::string_view sql) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, connection.prepare(sql));
-  if (statement.parameter_count() != 0) return storage_error();
-  return statement.execute();
+  return db::run(connection, kStorageText, sql);
 }
 
 Result<std::vector<PurgedLink>> read_purged_link_rows(db::Statement& rows) {
   std::vector<PurgedLink> links;
   links.reserve(4);
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, rows.step());
-    if (!row) break;
-    PurgedLink link;
-    ODL_ASSIGN_OR_RETURN(link.entry_id, rows.column_text(0));
-    ODL_ASSIGN_OR_RETURN(link.fragment_id, rows.column_text(1));
-    links.push_back(std::move(link));
+    ODL_ASSIGN_OR_RETURN(auto row, (db::next_row<std::string, std::string>(rows, kStorageText)));
+    if (!row) return links;
+    auto& [entry_id, fragment_id] = *row;
+    links.push_back(PurgedLink{std::move(entry_id), std::move(fragment_id)});
   }
-  return links;
 }
 
 }  // namespace odl::planner

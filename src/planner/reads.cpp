@@ -1,7 +1,11 @@
 #include "planner/reads.h"
 
+#include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 
+#include "db/rows.h"
 #include "db/storage_texts.h"
 #include "files/id.h"
 #include "planner/stored.h"
@@ -30,13 +34,10 @@ Result<std::vector<Task>> planner_cards(db::Connection& connection, std::string_
 Result<std::optional<Draft>> get_planner_draft(db::Connection& connection) {
   using db::kPlannerStorageText;
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(connection.cached("SELECT draft FROM planner_meta WHERE id=1"),
-                                   kPlannerStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
-  if (!row) return fail(kPlannerStorageText);
-  ODL_ASSIGN_OR_RETURN(std::optional<std::string> text,
-                       relabel(statement.column_optional_text(0), kPlannerStorageText));
-  return parse_planner_draft(std::move(text));
+                       db::bound(connection, kPlannerStorageText, "SELECT draft FROM planner_meta WHERE id=1"));
+  ODL_ASSIGN_OR_RETURN(std::tuple<std::optional<std::string>> text,
+                       db::single_row<std::optional<std::string>>(statement, kPlannerStorageText));
+  return parse_planner_draft(std::move(std::get<0>(text)));
 }
 
 Result<std::vector<Task>> planner_task_states(db::Connection& connection, const std::vector<std::string>& ids) {

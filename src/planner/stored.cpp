@@ -1,7 +1,11 @@
 #include "planner/stored.h"
 
+#include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 
+#include "db/rows.h"
 #include "db/storage_texts.h"
 #include "json/json.h"
 #include "protocol/decoder.h"
@@ -59,17 +63,14 @@ Result<std::vector<Stage>> read_stage_list(db::Connection& connection) {
   using db::kPlannerStorageText;
   ODL_ASSIGN_OR_RETURN(
       db::Statement statement,
-      relabel(connection.prepare("SELECT payload FROM planner_stages ORDER BY position"),
-                  kPlannerStorageText));
-  if (statement.parameter_count() != 0) return fail(kPlannerStorageText);
+      db::bound(connection, kPlannerStorageText, "SELECT payload FROM planner_stages ORDER BY position"));
   std::vector<Stage> stages;
   stages.reserve(4);
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kPlannerStorageText));
+    ODL_ASSIGN_OR_RETURN(const std::optional<std::tuple<std::string>> row,
+                         db::next_row<std::string>(statement, kPlannerStorageText));
     if (!row) break;
-    ODL_ASSIGN_OR_RETURN(const std::string payload,
-                         relabel(statement.column_text(0), kPlannerStorageText));
-    ODL_ASSIGN_OR_RETURN(Stage stage, parse_stage_payload(payload));
+    ODL_ASSIGN_OR_RETURN(Stage stage, parse_stage_payload(std::get<0>(*row)));
     stages.push_back(std::move(stage));
   }
   return stages;

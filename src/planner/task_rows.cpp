@@ -1,6 +1,8 @@
 #include "planner/task_rows.h"
 
 #include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 
 #include "core/errors.h"
@@ -30,30 +32,21 @@ std::string task_select(std::string_view filter, std::string_view order) {
 }  // namespace
 
 Result<Task> map_task_row(const db::Statement& row) {
+  using Text = std::optional<std::string>;
   Task task;
-  ODL_ASSIGN_OR_RETURN(task.id, row.column_text(0));
-  ODL_ASSIGN_OR_RETURN(task.title, row.column_text(1));
-  ODL_ASSIGN_OR_RETURN(task.stage_id, row.column_optional_text(2));
-  ODL_ASSIGN_OR_RETURN(task.position, row.column_int64(3));
-  ODL_ASSIGN_OR_RETURN(task.start_date, row.column_optional_text(4));
-  ODL_ASSIGN_OR_RETURN(task.deadline, row.column_optional_text(5));
-  ODL_ASSIGN_OR_RETURN(task.archived, db::column_flag(row, 6));
-  ODL_ASSIGN_OR_RETURN(task.deleted, db::column_flag(row, 7));
-  ODL_ASSIGN_OR_RETURN(task.updated_at, row.column_text(8));
-  ODL_ASSIGN_OR_RETURN(task.revision, row.column_int64(9));
-  ODL_ASSIGN_OR_RETURN(task.excerpt, row.column_text(10));
-  ODL_ASSIGN_OR_RETURN(task.assignee_id, row.column_optional_text(11));
+  ODL_ASSIGN_OR_RETURN(std::tie(task.id, task.title, task.stage_id, task.position, task.start_date, task.deadline,
+                                task.archived, task.deleted, task.updated_at, task.revision, task.excerpt,
+                                task.assignee_id),
+                       (db::read_row<std::string, std::string, Text, std::int64_t, Text, Text, bool, bool, std::string,
+                                     std::int64_t, std::string, Text>(row)));
   return task;
 }
 
 Result<bool> task_exists(db::Connection& connection, std::string_view id) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       connection.cached("SELECT EXISTS(SELECT 1 FROM planner_tasks WHERE id=?)"));
-  ODL_TRY(statement.bind_text(1, id));
-  ODL_ASSIGN_OR_RETURN(const bool row, statement.step());
-  if (!row) return storage_error();
-  ODL_ASSIGN_OR_RETURN(const std::int64_t exists, statement.column_int64(0));
-  return exists != 0;
+                       db::bound(connection, kStorageText, "SELECT EXISTS(SELECT 1 FROM planner_tasks WHERE id=?)", id));
+  ODL_ASSIGN_OR_RETURN(const std::tuple<bool> exists, db::single_row<bool>(statement, kStorageText));
+  return std::get<0>(exists);
 }
 
 Result<Task> load_task_row(db::Connection& connection, std::string_view id) {
@@ -91,12 +84,7 @@ Result<std::vector<Task>> run_task_query(db::Connection& connection, std::string
                                          std::string_view order) {
   ODL_ASSIGN_OR_RETURN(db::Statement statement,
                        relabel(connection.cached(task_select(filter, order)), kTaskStoreText));
-  if (statement.parameter_count() != static_cast<int>(parameters.size())) {
-    return fail(kTaskStoreText);
-  }
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    ODL_TRY(relabel(statement.bind_text(static_cast<int>(i) + 1, parameters[i]), kTaskStoreText));
-  }
+  ODL_TRY(relabel(db::bind_texts(statement, parameters), kTaskStoreText));
   std::vector<Task> tasks;
   tasks.reserve(4);
   for (;;) {

@@ -55,19 +55,6 @@ Status write_place(db::Connection& connection, const Task& task) {
 
 }  // namespace
 
-Status bind_task_row(db::Statement& statement, const Task& task) {
-  ODL_TRY(statement.bind_text(1, task.id));
-  ODL_TRY(statement.bind_text(2, task.title));
-  ODL_TRY(statement.bind_optional_text(3, task.stage_id));
-  ODL_TRY(statement.bind_int64(4, task.position));
-  ODL_TRY(statement.bind_optional_text(5, task.start_date));
-  ODL_TRY(statement.bind_optional_text(6, task.deadline));
-  ODL_TRY(statement.bind_int64(7, task.archived ? 1 : 0));
-  ODL_TRY(statement.bind_int64(8, task.deleted ? 1 : 0));
-  ODL_TRY(statement.bind_text(9, task.updated_at));
-  return statement.bind_int64(10, task.revision);
-}
-
 Status check_task_period(const std::optional<std::string>& first, const std::optional<std::string>& second) {
   if (first) ODL_TRY(check_task_date(*first));
   if (second) ODL_TRY(check_task_date(*second));

@@ -11,6 +11,7 @@
 
 #include "core/result.h"
 #include "db/connection.h"
+#include "db/rows.h"
 #include "planner/records.h"
 
 namespace odl::planner {
@@ -32,9 +33,14 @@ std::string task_excerpt(std::string_view plain_text);
 
 // Binds the columns of the task row to the numbered parameters ?1 to ?10 of
 // `statement`: id, title, stage_id, position, start_date, deadline,
-// archived and deleted (as 1 or 0), updated_at and revision. The database
-// layer's error passes unchanged.
-Status bind_task_row(db::Statement& statement, const Task& task);
+// archived and deleted (as 1 or 0), updated_at and revision; then `more`
+// from ?11 on (db::bind_values: the statement declares exactly that many).
+// The database layer's error passes unchanged.
+template <class... More>
+Status bind_task_row(db::Statement& statement, const Task& task, const More&... more) {
+  return db::bind_values(statement, task.id, task.title, task.stage_id, task.position, task.start_date,
+                         task.deadline, task.archived, task.deleted, task.updated_at, task.revision, more...);
+}
 
 // Writes `task` after check_task_period of its dates. With its description
 // loaded: the whole row (inserted with created_at = updated_at, or updated

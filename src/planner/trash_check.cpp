@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 
+#include "db/rows.h"
 #include "db/storage_texts.h"
 
 namespace odl::planner {
@@ -20,10 +22,10 @@ constexpr std::string_view kBadRows =
     "WHERE t.id IS NULL OR typeof(x.deleted_at)!='integer' OR x.deleted_at<0";
 
 Result<std::int64_t> count(db::Connection& connection, std::string_view sql) {
-  ODL_ASSIGN_OR_RETURN(db::Statement statement, relabel(connection.cached(sql), kTrashStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool row, relabel(statement.step(), kTrashStorageText));
-  if (!row) return fail(kTrashStorageText);
-  return relabel(statement.column_int64(0), kTrashStorageText);
+  ODL_ASSIGN_OR_RETURN(db::Statement statement, db::bound(connection, kTrashStorageText, sql));
+  ODL_ASSIGN_OR_RETURN(const std::tuple<std::int64_t> number,
+                       db::single_row<std::int64_t>(statement, kTrashStorageText));
+  return std::get<0>(number);
 }
 
 }  // namespace

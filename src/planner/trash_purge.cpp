@@ -1,6 +1,8 @@
 #include "planner/trash_purge.h"
 
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -51,10 +53,9 @@ Result<std::vector<std::string>> read_due_tasks(db::Connection& connection, std:
                                  "SELECT task_id FROM planner_trash WHERE deleted_at<=? ORDER BY task_id", cutoff));
   std::vector<std::string> due;
   for (;;) {
-    ODL_ASSIGN_OR_RETURN(const bool row, relabel(rows.step(), kTrashReadText));
+    ODL_ASSIGN_OR_RETURN(std::optional<std::tuple<std::string>> row, db::next_row<std::string>(rows, kTrashReadText));
     if (!row) return due;
-    ODL_ASSIGN_OR_RETURN(std::string id, relabel(rows.column_text(0), kTrashReadText));
-    due.push_back(std::move(id));
+    due.push_back(std::move(std::get<0>(*row)));
   }
 }
 
@@ -82,8 +83,7 @@ Status strip_entry_marks(db::OpenVault& vault, const PurgedLink& link) {
                                  "UPDATE entries SET document=?,text=?,revision=revision+1,updated_at=? WHERE id=? "
                                  "RETURNING rowid",
                                  json::write(stripped), plain_text, utc_now_text(), entry.id));
-  ODL_ASSIGN_OR_RETURN(const auto [rowid], db::single_row<std::int64_t>(update, kTrashStorageText));
-  ODL_TRY(relabel(update.execute(), kTrashStorageText));  // runs the statement to its end
+  ODL_ASSIGN_OR_RETURN(const auto [rowid], db::only_row<std::int64_t>(update, kTrashStorageText));
   return relabel(journal::write_entry_text_row(vault, rowid, entry.id, entry.title, plain_text),
                      kTrashStorageText);
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "db/rows.h"
 #include "task_links/task_link_marks.h"
@@ -54,10 +55,8 @@ Status refresh_task_links(db::Connection& connection, std::string_view entry_id,
 Result<std::optional<TaskLink>> read_task_link_rows(db::Statement& rows) {
   return db::read_next_row(rows, kTaskLinkStorageText, [](const db::Statement& row) -> Result<TaskLink> {
     TaskLink link;
-    ODL_ASSIGN_OR_RETURN(link.fragment_id, row.column_text(0));
-    ODL_ASSIGN_OR_RETURN(link.entry_id, row.column_text(1));
-    ODL_ASSIGN_OR_RETURN(link.task_id, row.column_text(2));
-    ODL_ASSIGN_OR_RETURN(link.active, db::column_flag(row, 3));
+    ODL_ASSIGN_OR_RETURN(std::tie(link.fragment_id, link.entry_id, link.task_id, link.active),
+                         (db::read_row<std::string, std::string, std::string, bool>(row)));
     return link;
   });
 }

@@ -1,8 +1,11 @@
 #include "vault/recovery.h"
 
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "core/errors.h"
+#include "db/rows.h"
 
 namespace odl::vault {
 
@@ -11,10 +14,10 @@ Result<std::optional<SecretString>> read_pending_recovery(db::OpenVault& vault) 
       db::Statement statement,
       relabel(vault.connection.prepare("SELECT value FROM settings WHERE key='pending_recovery'"),
               kStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool found, relabel(statement.step(), kStorageText));
+  ODL_ASSIGN_OR_RETURN(std::optional<std::tuple<SecretString>> found,
+                       db::next_row<SecretString>(statement, kStorageText));
   if (!found) return std::optional<SecretString>();
-  ODL_ASSIGN_OR_RETURN(SecretString value, relabel(statement.column_secret_text(0), kStorageText));
-  return std::optional<SecretString>(std::move(value));
+  return std::optional<SecretString>(std::move(std::get<0>(*found)));
 }
 
 Status clear_pending_recovery(db::OpenVault& vault) {

@@ -1,10 +1,13 @@
 #include "vault/settings.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "core/errors.h"
+#include "db/rows.h"
 #include "files/id.h"
 #include "json/json.h"
 
@@ -56,13 +59,12 @@ json::Value default_preferences() {
 }
 
 Result<json::Value> read_preferences(db::OpenVault& vault) {
-  ODL_ASSIGN_OR_RETURN(
-      db::Statement statement,
-      relabel(vault.connection.prepare("SELECT value FROM settings WHERE key='preferences'"), kStorageText));
-  ODL_ASSIGN_OR_RETURN(const bool found, relabel(statement.step(), kStorageText));
+  ODL_ASSIGN_OR_RETURN(db::Statement statement,
+                       db::bound(vault.connection, kStorageText, "SELECT value FROM settings WHERE key='preferences'"));
+  ODL_ASSIGN_OR_RETURN(const std::optional<std::tuple<std::string>> found,
+                       db::next_row<std::string>(statement, kStorageText));
   if (!found) return default_preferences();
-  ODL_ASSIGN_OR_RETURN(const std::string text, relabel(statement.column_text(0), kStorageText));
-  Result<json::Value> parsed = json::parse(text);
+  Result<json::Value> parsed = json::parse(std::get<0>(*found));
   if (!parsed.ok()) return default_preferences();
   return std::move(parsed).value();
 }
@@ -71,13 +73,10 @@ Status save_preferences(db::OpenVault& vault, json::Value value) {
   json::sort_keys(value);
   const std::string text = json::write(value);
   if (text.size() > kMaxSettingsSize) return fail(kSettingsTooLargeText);
-  ODL_ASSIGN_OR_RETURN(db::Statement statement,
-                       relabel(vault.connection.prepare(
-                                   "INSERT INTO settings(key,value) VALUES('preferences',?) "
-                                   "ON CONFLICT(key) DO UPDATE SET value=excluded.value"),
-                               kStorageText));
-  ODL_TRY(relabel(statement.bind_text(1, text), kStorageText));
-  ODL_TRY(relabel(statement.execute(), kStorageText));
+  ODL_TRY(db::run(vault.connection, kStorageText,
+                  "INSERT INTO settings(key,value) VALUES('preferences',?) "
+                  "ON CONFLICT(key) DO UPDATE SET value=excluded.value",
+                  text));
   return ok_status();
 }
 

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/errors.h"
+#include "db/rows.h"
 #include "files/id.h"
 #include "files/layout.h"
 #include "files/temp.h"
@@ -30,8 +32,8 @@ std::vector<std::string> older_attachment_files(const fs::path& folder, fs::file
 
 // Whether the attachments table names `id`; nullopt when that cannot be told.
 std::optional<bool> has_row(db::Connection& connection, const std::string& id) {
-  Result<db::Statement> row = connection.cached("SELECT 1 FROM attachments WHERE id=?");
-  if (!row.ok() || !row->bind_text(1, id).ok()) return std::nullopt;
+  Result<db::Statement> row = db::bound(connection, kStorageText, "SELECT 1 FROM attachments WHERE id=?", id);
+  if (!row.ok()) return std::nullopt;
   Result<bool> found = row->step();
   if (!found.ok()) return std::nullopt;
   return *found;
