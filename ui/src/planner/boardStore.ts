@@ -1,12 +1,12 @@
 // The planner board's state while it is shown: the last overview with the
 // cards of the selected list, the filters, the one change in flight, the
 // opening of a task and the dialog input. The board owns no data: every load
-// replaces the copy, every change reply merges into it, and two counters drop
-// the answers that a later load, merge or opening has overtaken.
+// replaces the copy, every change reply merges into it, and two generations
+// of turns drop the answers that a later load, merge or opening has overtaken.
 import { isoLocalDate } from "../core/dates";
 import type { Draft, PlannerChange, PlannerChanged, Task } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
-import { Store } from "../core/store";
+import { Generation, Store, Timeout, type Turn } from "../core/store";
 import {
   applyPlannerFilters,
   defaultPlannerFilters,
@@ -91,11 +91,13 @@ const emptyCards: BoardCards = { filtered: [], filtering: false, groups: new Map
 
 export class BoardStore extends Store<BoardViewState> {
   private mounted = false;
-  private loadCounter = 0;
-  private openCounter = 0;
+  /** Loads, pages and merges: a newer one voids an older load's or page's answer. */
+  private readonly loads = new Generation();
+  /** Task openings: a newer one, a flush or leaving the board voids an older one. */
+  private readonly opens = new Generation();
   private lastChange: Promise<unknown> = Promise.resolve();
   private todayTimer: ReturnType<typeof setInterval> | null = null;
-  private savedHiddenTimer: ReturnType<typeof setTimeout> | null = null;
+  private readonly savedHiddenTimer = new Timeout();
   private cardsMemo: { tasks: Task[]; filters: PlannerFilters; view: PlannerView; cards: BoardCards } | null = null;
   /** The open task dialog's flush, registered by the dialog. */
   dialogFlush: (() => Promise<void>) | null = null;
@@ -131,11 +133,11 @@ export class BoardStore extends Store<BoardViewState> {
   /** The board or its list is left: every answer still on its way is dropped. */
   hide(): void {
     this.mounted = false;
-    this.loadCounter += 1;
-    this.openCounter += 1;
+    this.loads.advance();
+    this.opens.advance();
     if (this.todayTimer !== null) clearInterval(this.todayTimer);
     this.todayTimer = null;
-    this.clearSavedHiddenTimer();
+    this.savedHiddenTimer.cancel();
   }
 
   selectView(view: PlannerView): void {
@@ -160,16 +162,16 @@ export class BoardStore extends Store<BoardViewState> {
   }
 
   async loadBoard(): Promise<void> {
-    const number = ++this.loadCounter;
+    const turn = this.loads.next();
     const view = this.state.view;
     this.update({ loadingMore: false });
     try {
       const [overview, tasks] = await Promise.all([sendRequest("plannerOverview"), sendRequest("plannerCards", { view, after: null })]);
-      if (this.mounted && number === this.loadCounter) {
+      if (this.current(turn)) {
         this.update({ board: { ...overview, view, tasks }, error: "" });
       }
     } catch (error) {
-      if (this.mounted && number === this.loadCounter) this.update({ error: errorText(error) });
+      if (this.current(turn)) this.update({ error: errorText(error) });
     }
   }
 
@@ -178,12 +180,12 @@ export class BoardStore extends Store<BoardViewState> {
     const board = held(this.state);
     const { view, loadingMore, saving } = this.state;
     if (board === null || loadingMore || saving || view === "active" || board.tasks.length >= board.counts[view]) return;
-    const number = ++this.loadCounter;
+    const turn = this.loads.next();
     this.update({ loadingMore: true });
     try {
       const after = board.tasks.length > 0 ? board.tasks[board.tasks.length - 1].id : null;
       const page = await sendRequest("plannerCards", { view, after });
-      if (!this.mounted || number !== this.loadCounter) return;
+      if (!this.current(turn)) return;
       if (page.length === 0) {
         await this.loadBoard();
         return;
@@ -191,9 +193,9 @@ export class BoardStore extends Store<BoardViewState> {
       const current = held(this.state);
       if (current !== null) this.update({ board: { ...current, tasks: [...current.tasks, ...page] } });
     } catch (error) {
-      if (this.mounted && number === this.loadCounter) this.update({ error: errorText(error) });
+      if (this.current(turn)) this.update({ error: errorText(error) });
     } finally {
-      if (number === this.loadCounter) this.update({ loadingMore: false });
+      if (!turn.stale()) this.update({ loadingMore: false });
     }
   }
 
@@ -201,7 +203,7 @@ export class BoardStore extends Store<BoardViewState> {
   mergeBoardResult(reply: PlannerChanged): void {
     const board = held(this.state);
     if (board === null) return;
-    this.loadCounter += 1;
+    this.loads.advance();
     this.update({ loadingMore: false, board: mergePlannerChange(board, reply) });
   }
 
@@ -255,7 +257,7 @@ export class BoardStore extends Store<BoardViewState> {
   }
 
   setFilters(filters: PlannerFilters): void {
-    this.clearSavedHiddenTimer();
+    this.savedHiddenTimer.cancel();
     this.update({ filters, savedHidden: false });
   }
 
@@ -268,8 +270,8 @@ export class BoardStore extends Store<BoardViewState> {
   /** Opens a card in the dialog, or, without a card, the stored draft. */
   async openTask(card?: Task): Promise<void> {
     if (this.state.saving || (card !== undefined && draftStored(this.state))) return;
-    const number = ++this.openCounter;
-    const current = () => this.mounted && number === this.openCounter;
+    const turn = this.opens.next();
+    const current = () => this.current(turn);
     this.update({ opening: true });
     try {
       if (card !== undefined) {
@@ -294,9 +296,8 @@ export class BoardStore extends Store<BoardViewState> {
     const { dialog, filters, view } = this.state;
     const task = reply.changed.find((changed) => changed.id === dialog?.initial.id);
     if (task !== undefined && filterSet(view, filters) && !matchesPlannerFilters(task, filters)) {
-      this.clearSavedHiddenTimer();
       this.update({ savedHidden: true });
-      this.savedHiddenTimer = setTimeout(() => this.update({ savedHidden: false }), savedHiddenMs);
+      this.savedHiddenTimer.start(savedHiddenMs, () => this.update({ savedHidden: false }));
     }
     this.mergeBoardResult(reply);
     this.update({ dialog: null });
@@ -312,14 +313,14 @@ export class BoardStore extends Store<BoardViewState> {
 
   /** Drops an opening in flight, waits for the dialog's draft and then for the last change. */
   async flush(): Promise<void> {
-    this.openCounter += 1;
+    this.opens.advance();
     this.update({ opening: false });
     await this.dialogFlush?.();
     await this.lastChange;
   }
 
-  private clearSavedHiddenTimer(): void {
-    if (this.savedHiddenTimer !== null) clearTimeout(this.savedHiddenTimer);
-    this.savedHiddenTimer = null;
+  /** Whether an answer of `turn` still counts: the board is shown and no newer turn was taken. */
+  private current(turn: Turn): boolean {
+    return this.mounted && !turn.stale();
   }
 }
