@@ -16,8 +16,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "backup/restore.h"
 #include "bench_support.h"
@@ -181,7 +184,6 @@ void BM_BackupArchiveBesideZip(benchmark::State& state) {
   fs::remove(snapshot);
 }
 BENCHMARK(BM_BackupArchiveBesideZip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
 
 // A restore of a backup of 20,000 entries (rich documents of about 3 KB) and
 // two attachments of 8 MiB, beside `unzip` of the same archive into a fresh
