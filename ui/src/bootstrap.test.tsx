@@ -73,8 +73,9 @@ describe("bootstrap in the application", () => {
     let answerAppearance: (value: unknown) => void = () => undefined;
     const shell = loggingShell(() => new Promise((resolve) => (answerAppearance = resolve)));
     const started = startPage();
-    // The first import of the whole page can take over a second while the suite runs in parallel.
-    await vi.waitFor(() => expect(events).toEqual(["appearance (rendered: false)"]), { timeout: 5000 });
+    // The first import of the whole page can take many seconds while the suite runs in parallel
+    // on a busy machine: the wait is a guard against a hang, not a measure.
+    await vi.waitFor(() => expect(events).toEqual(["appearance (rendered: false)"]), { timeout: 15_000 });
 
     // Nothing is rendered while the theme is unknown.
     await settle();
@@ -98,7 +99,7 @@ describe("bootstrap in the application", () => {
       "appearanceReady (rendered: true)",
     ]);
     expect(shell.requests()).toEqual([{ type: "appearance" }, { type: "status" }, { type: "appearanceReady" }]);
-  });
+  }, 60_000);
 
   it("renders with the theme that the entry asked for on its first import, asking no second time", async () => {
     let answerAppearance: (value: unknown) => void = () => undefined;
@@ -117,7 +118,7 @@ describe("bootstrap in the application", () => {
     expect(document.documentElement.getAttribute("data-theme")).toBe("light");
     expect(container.querySelector(".loading")).not.toBeNull();
     expect(shell.requests()).toEqual([{ type: "appearance" }, { type: "status" }]);
-  });
+  }, 60_000);
 
   it.each([
     ["a refused appearance", () => Promise.reject("Настройки оформления недоступны")],
