@@ -78,6 +78,8 @@ describe("KeyboardGuide", () => {
   });
 
   it("shows Caps Lock with the key event, before the next answer", async () => {
+    // The clock stands still, so no next answer (Caps Lock off) can come between the key and the check.
+    vi.useFakeTimers();
     const container = await mount();
     expect(container.querySelector(".keyboard-caps")).toBeNull();
     const event = new KeyboardEvent("keydown", { key: "CapsLock", bubbles: true });
