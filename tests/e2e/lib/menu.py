@@ -6,26 +6,14 @@ import json
 import sys
 import time
 
-import gi
-
-gi.require_version('Atspi', '2.0')
-from gi.repository import Atspi  # noqa: E402
-
-
-def application(pid):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
+from atspi_app import Atspi, application
 
 
 # The menu is a window of the application's own process. The page's tree
 # (behind the web view) is served by WebKit's web process and is never read:
-# once a client has read it while the page holds a picture, WebKitGTK's web
-# process aborts at the page's next change. A node's process is asked of the
-# bus, not of the node's owner.
+# the menu needs none of it, and a walk of a whole page is slow (a screen
+# reader's reading of it is tested by screen-reader.test.mjs, with
+# read_tree.py). A node's process is asked of the bus, not of the node's owner.
 def showing_menu(node, pid, depth=0):
     if node is None or depth > 12:
         return None
