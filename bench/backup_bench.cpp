@@ -58,39 +58,16 @@ std::string entry_text(int entry) {
   return text + std::to_string(entry);
 }
 
-// The journal's rows written straight into its tables in one transaction,
-// as the journal stores them (saving 50,000 entries one by one would take
-// minutes).
+// The journal's rows written straight into its tables.
 bool fill_journal(db::OpenVault& vault) {
-  sqlite3* db = vault.connection.handle();
-  if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  {
-    bench::BareStatement entry(db,
-                               "INSERT INTO entries(id,date,title,document,text,created_at,updated_at) "
-                               "VALUES(?1,?2,'Запись',?3,?4,?5,?5)");
-    bench::BareStatement search(
-        db, "INSERT INTO entry_fts(rowid,id,title,text) VALUES(last_insert_rowid(),?1,'Запись',?2)");
-    for (int i = 0; i < kEntries; ++i) {
-      const std::string text = entry_text(i);
-      const std::string document =
-          R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":)" +
-          json::write(json::Value(text)) + "}]}]}";
-      const std::string id = files::new_uuid();
-      // Bound as they are (not copied): each stays alive until the rows are in.
-      const std::string date = "20" + std::to_string(10 + i % 15) + "-" + std::to_string(10 + i % 3) + "-" +
-                               std::to_string(10 + i % 19);
-      const std::string stamp = date + "T08:00:00.000Z";
-      entry.text(1, id);
-      entry.text(2, date);
-      entry.text(3, document);
-      entry.text(4, text);
-      entry.text(5, stamp);
-      search.text(1, id);
-      search.text(2, text);
-      if (entry.run() < 0 || search.run() < 0) return false;
-    }
-  }
-  return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  return bench::fill_entries(vault, kEntries, [](int i) {
+    std::string text = entry_text(i);
+    std::string date =
+        "20" + std::to_string(10 + i % 15) + "-" + std::to_string(10 + i % 3) + "-" + std::to_string(10 + i % 19);
+    std::string stamp = date + "T08:00:00.000Z";
+    std::string plain = text;
+    return bench::FillerEntry{std::move(text), std::move(plain), std::move(date), std::move(stamp)};
+  });
 }
 
 class BenchVault {

@@ -97,7 +97,7 @@ int BareStatement::run_typed() {
   return code == SQLITE_DONE ? rows : -1;
 }
 
-bool fill_vault(db::OpenVault& vault, int entries) {
+bool fill_entries(db::OpenVault& vault, int entries, const std::function<FillerEntry(int)>& make) {
   sqlite3* db = vault.connection.handle();
   if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
   {
@@ -106,26 +106,32 @@ bool fill_vault(db::OpenVault& vault, int entries) {
                         "VALUES(?1,?2,'Запись',?3,?4,?5,?5)");
     BareStatement search(db, "INSERT INTO entry_fts(rowid,id,title,text) VALUES(last_insert_rowid(),?1,'Запись',?2)");
     for (int i = 0; i < entries; ++i) {
-      const std::string text = i % 10 == 0 ? "Встреча по поводу: бюджет-2025, запись " + std::to_string(i)
-                                           : "Обычный день номер " + std::to_string(i) + ", прогулка и чтение";
+      // Bound as they are (not copied): each stays alive until the rows are in.
+      const FillerEntry filler = make(i);
       const std::string document =
           R"({"type":"doc","content":[{"type":"paragraph","content":[{"type":"text","text":)" +
-          json::write(json::Value(text)) + "}]}]}";
-      const std::string plain = text + " ";
+          json::write(json::Value(filler.text)) + "}]}]}";
       const std::string id = files::new_uuid();
-      const std::string date = "2024-" + std::to_string(10 + i % 3) + "-" + std::to_string(10 + i % 19);
-      const std::string stamp = "2024-01-01T00:00:" + std::to_string(10 + i % 50) + ".000Z";
       entry.text(1, id);
-      entry.text(2, date);
+      entry.text(2, filler.date);
       entry.text(3, document);
-      entry.text(4, plain);
-      entry.text(5, stamp);
+      entry.text(4, filler.plain);
+      entry.text(5, filler.created_at);
       search.text(1, id);
-      search.text(2, plain);
+      search.text(2, filler.plain);
       if (entry.run() < 0 || search.run() < 0) return false;
     }
   }
   return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool fill_vault(db::OpenVault& vault, int entries) {
+  return fill_entries(vault, entries, [](int i) {
+    const std::string text = i % 10 == 0 ? "Встреча по поводу: бюджет-2025, запись " + std::to_string(i)
+                                         : "Обычный день номер " + std::to_string(i) + ", прогулка и чтение";
+    return FillerEntry{text, text + " ", "2024-" + std::to_string(10 + i % 3) + "-" + std::to_string(10 + i % 19),
+                       "2024-01-01T00:00:" + std::to_string(10 + i % 50) + ".000Z"};
+  });
 }
 
 FilledVault::FilledVault(int entries) {

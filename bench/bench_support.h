@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,10 +53,23 @@ class BareStatement {
   std::int64_t first_integer_ = 0;
 };
 
-// Fills an open vault with `entries` short entries, written straight into
-// the tables in one transaction (saving them one by one would take minutes),
-// each full-text row numbered as the journal numbers it. Every tenth matches
-// kQuery. False when any step fails.
+// One filler entry as the tables hold it: the text of its one-paragraph
+// document, the plain text stored and indexed for it, its date and its
+// creation time.
+struct FillerEntry {
+  std::string text;
+  std::string plain;
+  std::string date;
+  std::string created_at;
+};
+
+// Writes `entries` entries made by `make` straight into the tables in one
+// transaction (saving them one by one would take minutes), each full-text row
+// numbered as the journal numbers it. False when any step fails.
+bool fill_entries(db::OpenVault& vault, int entries, const std::function<FillerEntry(int)>& make);
+
+// Fills an open vault with `entries` short entries; every tenth matches
+// kQuery.
 bool fill_vault(db::OpenVault& vault, int entries);
 
 // A fresh vault (the real password cost) in a folder of its own, with
