@@ -3,6 +3,7 @@
 import type { ReactNode } from "react";
 import { plannerTexts } from "../core/texts";
 import type { Task } from "../core/records";
+import { useCardListHandlers } from "./cardEvents";
 
 /** The collection loads its next page this close to its end. */
 export const pageAheadPx = 240;
@@ -19,9 +20,11 @@ export interface CardCollectionProps {
 }
 
 export function CardCollection({ tasks, more, empty, loadingMore, saving, onMore, renderCard }: CardCollectionProps) {
+  const handlers = useCardListHandlers();
   return (
     <div
       className="planner-collection"
+      {...handlers}
       onScroll={(event) => {
         const element = event.currentTarget;
         if (element.scrollHeight - element.scrollTop - element.clientHeight < pageAheadPx) onMore();

@@ -4,6 +4,7 @@
 import { memo, type ReactNode } from "react";
 import type { Task } from "../core/records";
 import type { Placement } from "./board";
+import { useCardListHandlers } from "./cardEvents";
 
 /** Where the dragged card, or the card whose move is being saved, is drawn. */
 export interface DrawnPlacement extends Placement {
@@ -36,6 +37,7 @@ export function placementIn(placement: DrawnPlacement | null, stage: string | nu
 }
 
 export const CardList = memo(function CardList({ className, label, stage, visible, placement, renderCard, children }: CardListProps) {
+  const handlers = useCardListHandlers();
   const drawn: ReactNode[] = [];
   const here = placement !== null && placement.stage === stage;
   visible.forEach((card, index) => {
@@ -47,7 +49,7 @@ export const CardList = memo(function CardList({ className, label, stage, visibl
     drawn.push(placed(placement, visible, renderCard));
   }
   return (
-    <div className={className} aria-label={label} data-task-list={stage ?? ""}>
+    <div className={className} aria-label={label} data-task-list={stage ?? ""} {...handlers}>
       {drawn}
       {children}
     </div>

@@ -131,6 +131,31 @@ describe("the board", () => {
     expect(reads).not.toHaveBeenCalled();
   });
 
+  it("steps a card from its menu, and the ends of the column follow the move", async () => {
+    const scope = await showBoard([card("a", "s1", 0), card("b", "s1", 1), card("c", "s1", 2)]);
+    const openMenu = async (id: string) => {
+      const menu = get<HTMLDetailsElement>(cardElement(scope, id), "details.card-menu");
+      await act(async () => {
+        menu.open = true;
+        menu.dispatchEvent(new Event("toggle"));
+      });
+      const button = (label: string) => [...menu.querySelectorAll("button")].find((element) => text(element) === label) as HTMLButtonElement;
+      return { up: button("Выше"), down: button("Ниже") };
+    };
+    const first = await openMenu("a");
+    expect([first.up.disabled, first.down.disabled]).toEqual([true, false]);
+    expect((await openMenu("c")).down.disabled).toBe(true);
+    backend.hold("plannerChange");
+    await click(first.down);
+    expect(changes()).toEqual([{ action: "move", id: "a", revision: 1, stage: "s1", before: "c" }]);
+    backend.next("plannerChange").resolve(changed([card("b", "s1", 0, { revision: 2 }), card("a", "s1", 1, { revision: 2 })]));
+    await flush();
+    expect(listIds(scope, "s1")).toEqual(["b", "a", "c"]);
+    const moved = await openMenu("a");
+    expect([moved.up.disabled, moved.down.disabled]).toEqual([false, false]);
+    expect((await openMenu("b")).up.disabled).toBe(true);
+  });
+
   it("trashes the right-clicked card from the native menu only while it is unchanged", async () => {
     const scope = await showBoard([card("a", "s1", 0), card("b", "s1", 1)]);
     const menu = () => window.__odlTaskMenu!;

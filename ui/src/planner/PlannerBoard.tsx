@@ -2,12 +2,13 @@
 // of stage columns (StageBoard) or the archive or trash (CardCollection), the
 // stored draft's block, the drag's overlay and the task dialog. Its state
 // lives in a BoardStore; this component joins the parts.
-import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore, type PointerEvent as ReactPointerEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { plannerTexts } from "../core/texts";
 import type { PlannerChanged, Task, TaskLink } from "../core/records";
 import type { PlannerHandle } from "./plannerHandle";
 import { defaultPlannerFilters, followingId, groupOf, stepPlacement, type PlannerFilters, type PlannerView } from "./board";
 import { BoardStore, draftStored, held } from "./boardStore";
+import { CardEventsContext, type CardEvents } from "./cardEvents";
 import { CardCollection } from "./CardCollection";
 import { placementIn, type DrawnPlacement } from "./CardList";
 import { DragOverlay } from "./DragOverlay";
@@ -138,8 +139,21 @@ export function PlannerBoard(props: PlannerBoardProps) {
     }),
     [store],
   );
-  const onOpen = useCallback((card: Task) => void store.openTask(card), [store]);
-  const onPress = useCallback((event: ReactPointerEvent<HTMLElement>, card: Task) => start(event, card.id), [start]);
+  const latestTasks = useRef(board?.tasks ?? []);
+  latestTasks.current = board?.tasks ?? [];
+  const cardEvents = useMemo<CardEvents>(
+    () => ({
+      press: (event, id, element) => {
+        const card = latestTasks.current.find((task) => task.id === id);
+        if (card !== undefined && !card.archived && !card.deleted) start(event, id, element);
+      },
+      open: (id) => {
+        const card = latestTasks.current.find((task) => task.id === id);
+        if (card !== undefined) void store.openTask(card);
+      },
+    }),
+    [store, start],
+  );
   const renderCard = useCallback(
     (card: Task, index: number, pending: boolean) => {
       const group = groupOf(cards.visibleGroups, card.stageId);
@@ -152,20 +166,18 @@ export function PlannerBoard(props: PlannerBoardProps) {
           stages={stages}
           completed={completed}
           today={state.today}
-          index={index}
-          count={group.length}
+          first={index <= 0}
+          last={index >= group.length - 1}
           assignee={assignee}
           openDisabled={saving || stored}
           blocked={blocked}
           movable={!saving && !card.archived && !card.deleted && !stored}
           pending={pending}
           actions={actions}
-          onOpen={onOpen}
-          onPress={onPress}
         />
       );
     },
-    [cards, completedStages, names, assignees.error, stages, state.today, saving, stored, blocked, actions, onOpen, onPress],
+    [cards, completedStages, names, assignees.error, stages, state.today, saving, stored, blocked, actions],
   );
 
   const dragged = drag === null ? undefined : board?.tasks.find((task) => task.id === drag.id);
@@ -174,7 +186,7 @@ export function PlannerBoard(props: PlannerBoardProps) {
   const loadMore = useCallback(() => void store.loadMoreCards(), [store]);
 
   return (
-    <>
+    <CardEventsContext.Provider value={cardEvents}>
       <PlannerRail
         collapsed={collapsed}
         onExpand={onExpand}
@@ -285,6 +297,6 @@ export function PlannerBoard(props: PlannerBoardProps) {
           flushRef={store.setDialogFlush}
         />
       )}
-    </>
+    </CardEventsContext.Provider>
   );
 }

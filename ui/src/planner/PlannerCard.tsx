@@ -1,6 +1,9 @@
 // One task card of the board: its open button with title, excerpt, assignee
-// and date badge, and its menu of moves and flags.
-import { memo, useState, type PointerEvent as ReactPointerEvent } from "react";
+// and date badge, and its menu of moves and flags. The card's press, open
+// and drag-start are handled by the list that holds it (cardEvents.ts); its
+// properties change only when what it shows changes, so a move redraws the
+// moved card and its new neighbours at the list's ends, not the whole list.
+import { memo, useState } from "react";
 import type { Stage, Task } from "../core/records";
 import { dateBadge } from "./board";
 
@@ -26,9 +29,9 @@ export interface CardProps {
   stages: Stage[];
   completed: boolean;
   today: string;
-  /** The card's index in its visible group and the group's length, for "Выше" and "Ниже". */
-  index: number;
-  count: number;
+  /** The card is the first, or the last, of its visible group ("Выше" and "Ниже" disabled). */
+  first: boolean;
+  last: boolean;
   /** The name shown for the card's assignee. */
   assignee: string;
   /** The open button is disabled (a change in flight or a stored draft). */
@@ -38,11 +41,9 @@ export interface CardProps {
   movable: boolean;
   pending: boolean;
   actions: CardActions;
-  onOpen(card: Task): void;
-  onPress(event: ReactPointerEvent<HTMLElement>, card: Task): void;
 }
 
-function CardMenu({ card, stages, completed, index, count, blocked, actions }: Pick<CardProps, "card" | "stages" | "completed" | "index" | "count" | "blocked" | "actions">) {
+function CardMenu({ card, stages, completed, first, last, blocked, actions }: Pick<CardProps, "card" | "stages" | "completed" | "first" | "last" | "blocked" | "actions">) {
   const [open, setOpen] = useState(false);
   const active = !card.deleted && !card.archived;
   return (
@@ -65,10 +66,10 @@ function CardMenu({ card, stages, completed, index, count, blocked, actions }: P
                   </option>
                 ))}
               </select>
-              <button type="button" disabled={blocked || index <= 0} onClick={() => actions.step(card, -1)}>
+              <button type="button" disabled={blocked || first} onClick={() => actions.step(card, -1)}>
                 Выше
               </button>
-              <button type="button" disabled={blocked || index >= count - 1} onClick={() => actions.step(card, 1)}>
+              <button type="button" disabled={blocked || last} onClick={() => actions.step(card, 1)}>
                 Ниже
               </button>
             </>
@@ -88,20 +89,13 @@ function CardMenu({ card, stages, completed, index, count, blocked, actions }: P
 }
 
 export const PlannerCard = memo(function PlannerCard(props: CardProps) {
-  const { card, completed, today, assignee, openDisabled, movable, pending, onOpen, onPress } = props;
+  const { card, completed, today, assignee, openDisabled, movable, pending } = props;
   const classes = ["planner-card"];
   if (completed) classes.push("completed");
   if (pending) classes.push("task-saving");
-  const draggable = !card.archived && !card.deleted;
   return (
-    <article
-      className={classes.join(" ")}
-      data-task-id={card.id}
-      data-movable={movable ? "true" : undefined}
-      onPointerDown={draggable ? (event) => onPress(event, card) : undefined}
-      onDragStart={(event) => event.preventDefault()}
-    >
-      <button type="button" className="planner-card-open" disabled={openDisabled} onClick={() => onOpen(card)}>
+    <article className={classes.join(" ")} data-task-id={card.id} data-movable={movable ? "true" : undefined}>
+      <button type="button" className="planner-card-open" disabled={openDisabled}>
         <strong>{card.title}</strong>
         <span>{card.excerpt}</span>
         {card.assigneeId !== null && (

@@ -34,7 +34,8 @@ export interface CardDrag {
   drag: DragRecord | null;
   /** The overlay drawn for the drag; its place is set on every frame. */
   overlay: RefObject<HTMLDivElement | null>;
-  start: (event: ReactPointerEvent<HTMLElement>, id: string) => void;
+  /** A press on the card `id` whose element is `card`. */
+  start: (event: ReactPointerEvent<HTMLElement>, id: string, card: HTMLElement) => void;
   cancel: () => void;
 }
 
@@ -108,10 +109,10 @@ export function useCardDrag(inputs: CardDragInputs): CardDrag {
     [targetAt],
   );
 
-  const start = useCallback((event: ReactPointerEvent<HTMLElement>, id: string) => {
+  const start = useCallback((event: ReactPointerEvent<HTMLElement>, id: string, card: HTMLElement) => {
     if (latest.current.disabled || event.button !== 0 || !event.isPrimary || record.current !== null) return;
     if (event.target instanceof Element && event.target.closest(ignoredTargets) !== null) return;
-    const rect = event.currentTarget.getBoundingClientRect();
+    const rect = card.getBoundingClientRect();
     record.current = {
       id,
       pointer: event.pointerId,
