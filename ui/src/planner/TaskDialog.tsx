@@ -4,14 +4,14 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import type { DocNode, Draft, PlannerChanged, Task, TaskLink } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
-import { uiTexts } from "../core/texts";
+import { taskTexts, uiTexts } from "../core/texts";
 import { dottedDate } from "../editor/dates";
 import { JournalEditor } from "../editor/JournalEditor";
 import type { PdfSource } from "../editor/pdfSource";
 import { DateField } from "../widgets/DateField";
 import { onBackdrop } from "../widgets/Modal";
 import { AssigneeDialog } from "./AssigneeDialog";
-import { closedDialogText, datesInverted, TaskDraftSession } from "./taskDraftSession";
+import { datesInverted, TaskDraftSession } from "./taskDraftSession";
 import { TaskHistoryPanel } from "./TaskHistoryPanel";
 import { useAssignees } from "./useAssignees";
 
@@ -119,7 +119,7 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
       name: () => session.getSnapshot().draft.title || "Новая задача",
       capture: async () => {
         await session.waitForImports();
-        if (!session.isOpen) throw new Error(closedDialogText);
+        if (!session.isOpen) throw new Error(taskTexts.closedDialog);
         const current = structuredClone(session.getSnapshot().draft);
         const person = latest.current.assignees.items.find((item) => item.id === current.assigneeId);
         const metadata = [

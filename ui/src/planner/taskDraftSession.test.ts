@@ -6,7 +6,8 @@ import type { Draft } from "../core/records";
 import { installBackend, settle, type FakeBackend } from "../testing/backend";
 import { removeShell } from "../testing/fakeShell";
 import { changed } from "../testing/planner";
-import { canonicalJson, closedDialogText, datesInverted, draftDelay, draftStatus, TaskDraftSession } from "./taskDraftSession";
+import { canonicalJson, datesInverted, draftDelay, draftStatus, TaskDraftSession } from "./taskDraftSession";
+import { taskTexts } from "../core/texts";
 
 vi.hoisted(() => {
   (window as { __odlInApp?: boolean }).__odlInApp = true;
@@ -143,7 +144,7 @@ describe("autosave", () => {
     session.edit({ title: "А" });
     session.close();
     await afterDelay();
-    await expect(session.writeDraft()).rejects.toThrow(closedDialogText);
+    await expect(session.writeDraft()).rejects.toThrow(taskTexts.closedDialog);
     expect(backend.requests()).toEqual([]);
   });
 });

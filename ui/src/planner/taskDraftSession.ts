@@ -4,16 +4,15 @@
 import type { Draft, PlannerChanged } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
 import { Store } from "../core/store";
+import { taskTexts } from "../core/texts";
 
 export const draftDelay = 500;
 
-export const closedDialogText = "Окно задачи закрыто";
-
 export const draftStatus = {
-  unsaved: "Несохранённые изменения",
-  saving: "Сохраняется черновик…",
-  saved: "Черновик сохранён",
-  failed: "Ошибка сохранения черновика",
+  unsaved: taskTexts.draftUnsaved,
+  saving: taskTexts.draftSaving,
+  saved: taskTexts.draftSaved,
+  failed: taskTexts.draftFailed,
 } as const;
 
 /**
@@ -118,8 +117,8 @@ export class TaskDraftSession extends Store<DraftSessionState> {
   /** Appends a step to the chain; it runs after the previous one settled, and fails once the dialog is gone. */
   private queue<T>(step: () => Promise<T>): Promise<T> {
     const run = this.chain.then(
-      () => (this.open ? step() : Promise.reject(new Error(closedDialogText))),
-      () => (this.open ? step() : Promise.reject(new Error(closedDialogText))),
+      () => (this.open ? step() : Promise.reject(new Error(taskTexts.closedDialog))),
+      () => (this.open ? step() : Promise.reject(new Error(taskTexts.closedDialog))),
     );
     this.chain = run.catch(() => undefined);
     return run;
