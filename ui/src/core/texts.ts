@@ -178,6 +178,7 @@ export const uiTexts = Object.freeze({
   calendarButton: "Календарь",
   keyboardSpace: "Пробел",
   keyboardRussianBadge: "РУС",
+  continue: "Продолжить",
 } as const);
 
 export type UiTextKey = keyof typeof uiTexts;
@@ -264,10 +265,7 @@ export const taskTexts = Object.freeze({
   title: "Название",
   titleLabel: "Название задачи",
   noAssignee: "Без исполнителя",
-  archivedMark: "В архиве",
-  addAssignee: "Добавить исполнителя",
   discardAsk: "Удалить изменения?",
-  continue: "Продолжить",
   discard: "Удалить изменения",
   unknownStage: "Неизвестная стадия",
   fromStage: "Из",
@@ -282,7 +280,6 @@ export const taskTexts = Object.freeze({
 
 /** The planner's settings: its stages and its assignees. */
 export const plannerSettingsTexts = Object.freeze({
-  planner: "Планер",
   stagesIntro: "Стадии доски. Завершающая стадия отмечает задачу выполненной.",
   draftFirst: "Сначала продолжите или удалите черновик в Планере, затем изменяйте стадии.",
   stageName: "Название стадии",
@@ -304,6 +301,8 @@ export const plannerSettingsTexts = Object.freeze({
   assigneeName: "Имя исполнителя",
   assigneeNameRule: "Введите имя исполнителя (до 100 символов)",
   saveName: "Сохранить имя",
+  addAssignee: "Добавить исполнителя",
+  archivedMark: "В архиве",
   cancelRename: "Отменить переименование",
   showArchived: "Показать архивных",
   rename: "Переименовать",
