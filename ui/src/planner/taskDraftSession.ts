@@ -8,13 +8,6 @@ import { taskTexts } from "../core/texts";
 
 export const draftDelay = 500;
 
-export const draftStatus = {
-  unsaved: taskTexts.draftUnsaved,
-  saving: taskTexts.draftSaving,
-  saved: taskTexts.draftSaved,
-  failed: taskTexts.draftFailed,
-} as const;
-
 /**
  * JSON text with every object's keys sorted. The back end answers a stored
  * task's document with sorted keys while the editor emits schema order, so
@@ -84,12 +77,12 @@ export class TaskDraftSession extends Store<DraftSessionState> {
   /** Merges changed fields into the draft and restarts the autosave timer. */
   edit(fields: Partial<Omit<Draft, "id" | "revision">>): void {
     if (!this.open || this.readOnly) return;
-    this.update({ draft: { ...this.state.draft, ...fields }, status: draftStatus.unsaved });
+    this.update({ draft: { ...this.state.draft, ...fields }, status: taskTexts.draftUnsaved });
     this.stopTimer();
     this.timer = setTimeout(() => {
       this.timer = null;
       this.writeDraft().catch((failure: unknown) => {
-        if (this.open) this.update({ error: errorText(failure), status: draftStatus.failed });
+        if (this.open) this.update({ error: errorText(failure), status: taskTexts.draftFailed });
       });
     }, draftDelay);
   }
@@ -134,14 +127,14 @@ export class TaskDraftSession extends Store<DraftSessionState> {
       const unchanged = copyText === this.unchangedText;
       const toStore = unchanged ? "" : copyText;
       if (toStore !== this.lastWritten) {
-        this.update({ status: draftStatus.saving });
+        this.update({ status: taskTexts.draftSaving });
         await sendRequest("savePlannerDraft", { draft: unchanged ? null : copy });
         this.lastWritten = toStore;
       }
       if (!this.open) return;
       const changedAgain = canonicalJson(this.state.draft) !== copyText;
       this.update({
-        status: changedAgain ? draftStatus.unsaved : unchanged ? "" : draftStatus.saved,
+        status: changedAgain ? taskTexts.draftUnsaved : unchanged ? "" : taskTexts.draftSaved,
         error: "",
       });
     });
