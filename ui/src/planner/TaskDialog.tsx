@@ -246,7 +246,7 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
         )}
         <div className="task-fields">
           <label>
-            {taskTexts.title}
+            {uiTexts.titlePlaceholder}
             <input
               ref={titleInput}
               aria-label={taskTexts.titleLabel}
