@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { uiTexts } from "./texts";
+import { pdfTexts, plannerSettingsTexts, plannerTexts, taskTexts, uiTexts } from "./texts";
 
 // Every key the page uses, in the order texts.ts defines them.
 const tableKeys = [
@@ -27,12 +27,15 @@ const tableKeys = [
   "confirmKey", "confirmRecovery", "keyMissing", "mismatch", "browserTitle", "browserBody",
   "today", "footer", "backupFail", "trashBanner", "autosaveNote", "confirmRestore",
   "recoveryLabel", "loading", "imageReplace", "imageDragHint", "imageResizeLeft",
-  "imageResizeRight", "imageResizeHint", "imageDecodeError", "chooseImage",
+  "imageResizeRight", "imageResizeHint", "imageDecodeError", "chooseImage", "backups",
+  "backupsSchedule", "startEyebrow", "startIntro", "noAccount", "mySpace", "sidebarNoteStart",
+  "sidebarNoteEnd", "datePlaceholder", "calendarButton", "keyboardSpace", "keyboardRussianBadge",
+  "continue",
 ];
 
 describe("uiTexts", () => {
-  it("has exactly the 159 keys of the table, in its order", () => {
-    expect(tableKeys).toHaveLength(159);
+  it("has exactly the 172 keys of the table, in its order", () => {
+    expect(tableKeys).toHaveLength(172);
     expect(Object.keys(uiTexts)).toEqual(tableKeys);
   });
 
@@ -79,5 +82,30 @@ describe("uiTexts", () => {
 
   it("cannot be changed at run time", () => {
     expect(Object.isFrozen(uiTexts)).toBe(true);
+  });
+});
+
+describe("the area tables", () => {
+  const tables = { uiTexts, plannerTexts, pdfTexts, taskTexts, plannerSettingsTexts };
+
+  it.each(Object.entries(tables))("%s is frozen and holds non-empty texts without placeholders", (_name, table) => {
+    expect(Object.isFrozen(table)).toBe(true);
+    for (const [key, text] of Object.entries(table)) {
+      expect(text, key).not.toBe("");
+      expect(text, key).toBe(text.trim());
+      expect(text, key).not.toMatch(/[{}]|%s/);
+    }
+  });
+
+  it("gives a text of the area tables one key, and none that the shell's or the board's table holds", () => {
+    const shared = new Set<string>([...Object.values(uiTexts), ...Object.values(plannerTexts)]);
+    const seen = new Map<string, string>();
+    for (const [name, table] of Object.entries({ pdfTexts, taskTexts, plannerSettingsTexts })) {
+      for (const [key, text] of Object.entries(table)) {
+        expect(shared.has(text), `${name}.${key}`).toBe(false);
+        expect(seen.get(text), `${name}.${key}`).toBeUndefined();
+        seen.set(text, `${name}.${key}`);
+      }
+    }
   });
 });

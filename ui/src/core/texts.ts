@@ -1,5 +1,11 @@
-// The fixed texts of the page, one key per text. A text carries no placeholder:
-// where a number stands beside one, the page joins them itself.
+// Every text the page draws lives here: labels, titles, hints, placeholders,
+// button texts, aria-labels, notices and the fixed failure texts the page
+// itself makes. One frozen table per area (`uiTexts` for the shell and shared
+// texts, then one table for each other area), keyed by what the text says;
+// components and stores import them and keep no texts of their own. A text
+// drawn in two places is one key. Texts that come from the back end are shown
+// as they arrive and never copied here. A text carries no placeholder: where a
+// name or a number stands beside one, the page joins them itself.
 export const uiTexts = Object.freeze({
   pdfDownload: "Скачать PDF",
   pdfSaved: "PDF сохранён",
@@ -160,6 +166,19 @@ export const uiTexts = Object.freeze({
   imageResizeHint: "Потяните угол; стрелки ← → меняют размер на 5%",
   imageDecodeError: "Не удалось прочитать изображение. Выберите исправный исходный файл.",
   chooseImage: "Выберите изображение PNG, JPEG, GIF или WebP.",
+  backups: "Резервные копии",
+  backupsSchedule: "Автоматически каждый день · последние 7 копий",
+  startEyebrow: "ЛИЧНЫЙ ДНЕВНИК",
+  startIntro: "Начните с пароля. Всё остальное — ваши мысли.",
+  noAccount: "без аккаунта и облака",
+  mySpace: "МОЁ ПРОСТРАНСТВО",
+  sidebarNoteStart: "У каждого дня",
+  sidebarNoteEnd: "есть своя история.",
+  datePlaceholder: "дд.мм.гггг",
+  calendarButton: "Календарь",
+  keyboardSpace: "Пробел",
+  keyboardRussianBadge: "РУС",
+  continue: "Продолжить",
 } as const);
 
 export type UiTextKey = keyof typeof uiTexts;
@@ -201,4 +220,95 @@ export const plannerTexts = Object.freeze({
   scrollRight: "Прокрутить доску вправо",
   showMore: "Показать ещё",
   emptyCollection: "Здесь пока пусто",
+} as const);
+
+/** The PDF export's own failures and the attachment line of a printed entry. */
+export const pdfTexts = Object.freeze({
+  cancelled: "Экспорт отменён",
+  otherWindow: "Открыто другое окно. Повторите экспорт из исходного документа.",
+  unsupportedNode: "PDF: неподдерживаемый элемент документа",
+  badDividerDate: "PDF: неверная дата разделителя",
+  noAttachmentId: "PDF: отсутствует идентификатор вложения",
+  unsupportedMark: "PDF: неподдерживаемое форматирование",
+  badImageSource: "PDF: недопустимый источник изображения",
+  imageNotLoaded: "PDF: изображение не загрузилось",
+  outsideMargins: "PDF: содержимое выходит за поля страницы",
+  layoutMoving: "PDF: вёрстка ещё изменяется. Повторите экспорт",
+  file: "Файл",
+  bytes: "Б",
+} as const);
+
+/** The task dialog, its history tab and its draft. */
+export const taskTexts = Object.freeze({
+  otherDraft: "Открыт другой черновик. Задача доступна только для просмотра.",
+  created: "Задача создана",
+  closedDialog: "Окно задачи закрыто",
+  draftUnsaved: "Несохранённые изменения",
+  draftSaving: "Сохраняется черновик…",
+  draftSaved: "Черновик сохранён",
+  draftFailed: "Ошибка сохранения черновика",
+  datesInverted: "Начало работ не может быть позже Дедлайна",
+  assigneeLabel: "Исполнитель",
+  start: "Старт",
+  deadline: "Дедлайн",
+  view: "Просмотр задачи",
+  editing: "Редактирование задачи",
+  task: "Задача",
+  sections: "Разделы задачи",
+  history: "История",
+  close: "Закрыть задачу",
+  openFragment: "Открыть фрагмент в дневнике",
+  fragmentLost: "Связь с фрагментом разорвана",
+  inTrash: "Задача в корзине",
+  inArchive: "Задача в архиве",
+  restore: "Восстановить задачу",
+  titleLabel: "Название задачи",
+  noAssignee: "Без исполнителя",
+  discardAsk: "Удалить изменения?",
+  discard: "Удалить изменения",
+  unknownStage: "Неизвестная стадия",
+  fromStage: "Из",
+  toStage: "В",
+  stageRemoved: "При удалении стадии",
+  historyLater: "История появится после создания задачи",
+  historySince: "Полная история переходов ведётся с",
+  historyBaseline: "Исходное состояние:",
+  noMoves: "Переходов пока нет.",
+  historyLoading: "Загрузка истории…",
+} as const);
+
+/** The planner's settings: its stages and its assignees. */
+export const plannerSettingsTexts = Object.freeze({
+  stagesIntro: "Стадии доски. Завершающая стадия отмечает задачу выполненной.",
+  draftFirst: "Сначала продолжите или удалите черновик в Планере, затем изменяйте стадии.",
+  stageName: "Название стадии",
+  finalStage: "Завершающая стадия",
+  done: "Готово",
+  stageUp: "Поднять стадию",
+  stageDown: "Опустить стадию",
+  removeStage: "Удалить стадию",
+  removeStageAsk: "Удалить стадию? Все её задачи, включая архив и корзину, переместятся в выбранное место.",
+  destination: "Куда перенести задачи",
+  addStage: "+ Добавить стадию",
+  newStage: "Новая стадия",
+  saveStages: "Сохранить стадии",
+  assignees: "Исполнители",
+  assigneesDialog: "Настройки Планера → Исполнители",
+  closeAssignees: "Закрыть исполнителей",
+  closeAsk: "Закрыть без сохранения введённого имени?",
+  closeUnsaved: "Закрыть без сохранения",
+  assigneesIntro: "Один исполнитель на задачу. Архив сохраняет назначения и историю.",
+  assigneeName: "Имя исполнителя",
+  assigneeNameRule: "Введите имя исполнителя (до 100 символов)",
+  saveName: "Сохранить имя",
+  addAssignee: "Добавить исполнителя",
+  archivedMark: "В архиве",
+  cancelRename: "Отменить переименование",
+  showArchived: "Показать архивных",
+  rename: "Переименовать",
+  restore: "Восстановить",
+  archiveAssignee: "Архивировать",
+  toArchive: "В архив",
+  archiveKeeps: "Существующие назначения сохранятся.",
+  archiveConfirm: "Архивировать исполнителя",
 } as const);

@@ -1,6 +1,7 @@
 // The keys of the keyboard guide's picture: five rows of a physical keyboard
 // in the Russian ЙЦУКЕН or the US QWERTY layout, each key with its finger
 // zone, and the sizes the guide may take.
+import { uiTexts } from "../core/texts";
 
 /** The answer of `keyboard_state`. */
 export interface KeyboardState {
@@ -67,7 +68,7 @@ export function buildKeyboardLayout(layout: string): GuideKey[][] {
   rows[2].push(keySpec("Enter", 2.25));
   rows[3].unshift(keySpec("Shift", 2.25));
   rows[3].push(keySpec("Shift", 2.75));
-  const bottom = ["Ctrl", "Win", "Alt", ru ? "Пробел" : "Space", "Alt", "Win", "☰", "Ctrl"];
+  const bottom = ["Ctrl", "Win", "Alt", ru ? uiTexts.keyboardSpace : "Space", "Alt", "Win", "☰", "Ctrl"];
   rows.push(bottom.map((label, index) => keySpec(label, index === 3 ? 6.25 : 1.25)));
   return rows;
 }
@@ -89,7 +90,7 @@ export function clampWidth(value: number, windowWidth: number): number {
 
 /** The status badge of a layout. */
 export function layoutBadge(state: KeyboardState | null): string {
-  if (state?.layout === "ru-RU") return "РУС";
+  if (state?.layout === "ru-RU") return uiTexts.keyboardRussianBadge;
   if (state?.layout === "en-US") return "ENG · US";
   return "—";
 }

@@ -1,6 +1,7 @@
 // The small modal the task dialog opens from its "+" to create an assignee
 // and put it on the task; it asks before it drops a typed name.
 import { useLayoutEffect, useRef, useState } from "react";
+import { plannerSettingsTexts, uiTexts } from "../core/texts";
 import { onBackdrop } from "../widgets/Modal";
 import { AssigneeSettings } from "./AssigneeSettings";
 
@@ -9,7 +10,7 @@ export interface AssigneeDialogProps {
   onClose(): void;
 }
 
-const title = "Настройки Планера → Исполнители";
+const title = plannerSettingsTexts.assigneesDialog;
 export function AssigneeDialog({ onCreated, onClose }: AssigneeDialogProps) {
   const dialog = useRef<HTMLDialogElement>(null);
   const pressedOutside = useRef(false);
@@ -58,7 +59,7 @@ export function AssigneeDialog({ onCreated, onClose }: AssigneeDialogProps) {
     >
       <header>
         <h2>{title}</h2>
-        <button type="button" aria-label="Закрыть исполнителей" disabled={busy} onClick={requestClose}>
+        <button type="button" aria-label={plannerSettingsTexts.closeAssignees} disabled={busy} onClick={requestClose}>
           ×
         </button>
       </header>
@@ -75,12 +76,12 @@ export function AssigneeDialog({ onCreated, onClose }: AssigneeDialogProps) {
       />
       {holding && (
         <footer>
-          Закрыть без сохранения введённого имени?
+          {plannerSettingsTexts.closeAsk}
           <button type="button" onClick={() => setHolding(false)}>
-            Продолжить
+            {uiTexts.continue}
           </button>
           <button type="button" disabled={busy} onClick={onClose}>
-            Закрыть без сохранения
+            {plannerSettingsTexts.closeUnsaved}
           </button>
         </footer>
       )}

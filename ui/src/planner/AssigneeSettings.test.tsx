@@ -7,9 +7,10 @@ import { installDialogMethods } from "../testing/dialog";
 import { removeShell } from "../testing/fakeShell";
 import { click, fire, flush, get, render, text, typeInto, type Rendered } from "../testing/render";
 import { AssigneeDialog } from "./AssigneeDialog";
-import { assigneeNameProblem, assigneeNameText } from "./assigneeName";
+import { assigneeNameProblem } from "./assigneeName";
 import { AssigneeSettings } from "./AssigneeSettings";
 import { assignee } from "./testPlanner";
+import { plannerSettingsTexts } from "../core/texts";
 
 vi.hoisted(() => {
   (window as { __odlInApp?: boolean }).__odlInApp = true;
@@ -35,8 +36,8 @@ describe("the name check", () => {
   it.each([
     ["a plain name", "Анна", ""],
     ["several spaces between words", "Анна   Петровна", ""],
-    ["spaces only", " \u00a0\u2003 ", assigneeNameText],
-    ["101 letters", "я".repeat(101), assigneeNameText],
+    ["spaces only", " \u00a0\u2003 ", plannerSettingsTexts.assigneeNameRule],
+    ["101 letters", "я".repeat(101), plannerSettingsTexts.assigneeNameRule],
     ["100 letters", "я".repeat(100), ""],
     ["100 letters once white space runs are one space", `${"я".repeat(50)}\t\n ${"я".repeat(49)}`, ""],
     ["100 letters composed by NFC", "е\u0308".repeat(100), ""],
@@ -80,7 +81,7 @@ describe("the editor", () => {
 
   it.each([
     ["spaces only keep the button disabled", "   ", true, ""],
-    ["101 letters are refused without a request", "я".repeat(101), false, assigneeNameText],
+    ["101 letters are refused without a request", "я".repeat(101), false, plannerSettingsTexts.assigneeNameRule],
   ])("%s", async (_name, input, disabled, alert) => {
     const page = await showEditor();
     await typeInto(labelled(page, "Имя исполнителя"), input);

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { Assignee, AssigneeChange } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
+import { plannerSettingsTexts, uiTexts } from "../core/texts";
 import { assigneeNameProblem } from "./assigneeName";
 import { assigneesUpdatedEvent, useAssignees } from "./useAssignees";
 
@@ -78,13 +79,13 @@ export function AssigneeSettings({ onCreated, onDirty, onBusy, autoFocus = false
   const rows = list.items.filter((item) => showArchived || !item.archived);
 
   return (
-    <section className="assignee-settings" aria-label="Исполнители">
-      <h4>Исполнители</h4>
-      <p>Один исполнитель на задачу. Архив сохраняет назначения и историю.</p>
+    <section className="assignee-settings" aria-label={plannerSettingsTexts.assignees}>
+      <h4>{plannerSettingsTexts.assignees}</h4>
+      <p>{plannerSettingsTexts.assigneesIntro}</p>
       <div className="assignee-create">
         <input
-          aria-label="Имя исполнителя"
-          placeholder="Имя исполнителя"
+          aria-label={plannerSettingsTexts.assigneeName}
+          placeholder={plannerSettingsTexts.assigneeName}
           autoFocus={autoFocus}
           value={name}
           disabled={busy}
@@ -95,7 +96,7 @@ export function AssigneeSettings({ onCreated, onDirty, onBusy, autoFocus = false
           }}
         />
         <button type="button" disabled={busy || name.trim() === ""} onClick={submitName}>
-          {renaming !== null ? "Сохранить имя" : "Добавить исполнителя"}
+          {renaming !== null ? plannerSettingsTexts.saveName : plannerSettingsTexts.addAssignee}
         </button>
         {renaming !== null && (
           <button
@@ -106,25 +107,25 @@ export function AssigneeSettings({ onCreated, onDirty, onBusy, autoFocus = false
               setName("");
             }}
           >
-            Отменить переименование
+            {plannerSettingsTexts.cancelRename}
           </button>
         )}
       </div>
       {alert !== "" && <p role="alert">{alert}</p>}
       <label className="assignee-archived-toggle">
         <input type="checkbox" checked={showArchived} onChange={(event) => setShowArchived(event.target.checked)} />
-        Показать архивных
+        {plannerSettingsTexts.showArchived}
       </label>
       <div className="assignee-list">
         {rows.map((item) => (
           <div key={item.id} className="assignee-row">
             <span title={item.name}>
               {item.name}
-              {item.archived && <small> · В архиве</small>}
+              {item.archived && <small>{` · ${plannerSettingsTexts.archivedMark}`}</small>}
             </span>
             <button
               type="button"
-              aria-label={`Переименовать ${item.name}`}
+              aria-label={`${plannerSettingsTexts.rename} ${item.name}`}
               disabled={busy}
               onClick={() => {
                 setRenaming(item);
@@ -132,20 +133,20 @@ export function AssigneeSettings({ onCreated, onDirty, onBusy, autoFocus = false
                 setError("");
               }}
             >
-              Переименовать
+              {plannerSettingsTexts.rename}
             </button>
             {item.archived ? (
               <button
                 type="button"
-                aria-label={`Восстановить ${item.name}`}
+                aria-label={`${plannerSettingsTexts.restore} ${item.name}`}
                 disabled={busy}
                 onClick={() => void send({ action: "archive", id: item.id, revision: item.revision, archived: false })}
               >
-                Восстановить
+                {plannerSettingsTexts.restore}
               </button>
             ) : (
-              <button type="button" aria-label={`Архивировать ${item.name}`} disabled={busy} onClick={() => setConfirming(item)}>
-                В архив
+              <button type="button" aria-label={`${plannerSettingsTexts.archiveAssignee} ${item.name}`} disabled={busy} onClick={() => setConfirming(item)}>
+                {plannerSettingsTexts.toArchive}
               </button>
             )}
           </div>
@@ -153,16 +154,16 @@ export function AssigneeSettings({ onCreated, onDirty, onBusy, autoFocus = false
       </div>
       {confirming !== null && (
         <div className="assignee-confirm">
-          <p>{`Архивировать «${confirming.name}»? Существующие назначения сохранятся.`}</p>
+          <p>{`${plannerSettingsTexts.archiveAssignee} «${confirming.name}»? ${plannerSettingsTexts.archiveKeeps}`}</p>
           <button
             type="button"
             disabled={busy}
             onClick={() => void send({ action: "archive", id: confirming.id, revision: confirming.revision, archived: true })}
           >
-            Архивировать исполнителя
+            {plannerSettingsTexts.archiveConfirm}
           </button>
           <button type="button" disabled={busy} onClick={() => setConfirming(null)}>
-            Отменить
+            {uiTexts.undo}
           </button>
         </div>
       )}

@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from "react";
 import type { PlannerOverview, Stage } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
+import { plannerSettingsTexts, plannerTexts, uiTexts } from "../core/texts";
 import { AssigneeSettings } from "./AssigneeSettings";
 import { canSaveStages, newStage, stageChange, swapStages } from "./stageEdits";
 
@@ -54,9 +55,9 @@ export function PlannerSettings() {
   const last = stages.length - 1;
   return (
     <section className="settings-section planner-settings">
-      <h3>Планер</h3>
-      <p>Стадии доски. Завершающая стадия отмечает задачу выполненной.</p>
-      {draftStored && <p>Сначала продолжите или удалите черновик в Планере, затем изменяйте стадии.</p>}
+      <h3>{plannerTexts.planner}</h3>
+      <p>{plannerSettingsTexts.stagesIntro}</p>
+      {draftStored && <p>{plannerSettingsTexts.draftFirst}</p>}
       <fieldset className="planner-settings-fields" disabled={busy || draftStored}>
         {error !== "" && <p role="alert">{error}</p>}
         {stages.map((stage, index) => {
@@ -64,31 +65,31 @@ export function PlannerSettings() {
           return (
             <div key={stage.id} className="stage-setting">
               <input
-                aria-label={`Название стадии ${place}`}
+                aria-label={`${plannerSettingsTexts.stageName} ${place}`}
                 maxLength={100}
                 value={stage.title}
                 disabled={busy}
                 onChange={(event) => editStage(index, { title: event.target.value })}
               />
-              <label title="Завершающая стадия">
+              <label title={plannerSettingsTexts.finalStage}>
                 <input
                   type="checkbox"
-                  aria-label={`Завершающая стадия ${place}`}
+                  aria-label={`${plannerSettingsTexts.finalStage} ${place}`}
                   checked={stage.completed}
                   disabled={busy}
                   onChange={(event) => editStage(index, { completed: event.target.checked })}
                 />
-                Готово
+                {plannerSettingsTexts.done}
               </label>
-              <button type="button" aria-label={`Поднять стадию ${place}`} disabled={busy || index === 0} onClick={() => setStages(swapStages(stages, index, -1))}>
+              <button type="button" aria-label={`${plannerSettingsTexts.stageUp} ${place}`} disabled={busy || index === 0} onClick={() => setStages(swapStages(stages, index, -1))}>
                 ↑
               </button>
-              <button type="button" aria-label={`Опустить стадию ${place}`} disabled={busy || index === last} onClick={() => setStages(swapStages(stages, index, 1))}>
+              <button type="button" aria-label={`${plannerSettingsTexts.stageDown} ${place}`} disabled={busy || index === last} onClick={() => setStages(swapStages(stages, index, 1))}>
                 ↓
               </button>
               <button
                 type="button"
-                aria-label={`Удалить стадию ${place}`}
+                aria-label={`${plannerSettingsTexts.removeStage} ${place}`}
                 disabled={busy}
                 onClick={() => {
                   setRemoving(stage.id);
@@ -102,9 +103,9 @@ export function PlannerSettings() {
         })}
         {removing !== null && (
           <div className="stage-removal">
-            <p>Удалить стадию? Все её задачи, включая архив и корзину, переместятся в выбранное место.</p>
-            <select aria-label="Куда перенести задачи" value={destination} onChange={(event) => setDestination(event.target.value)}>
-              <option value="">Входящие</option>
+            <p>{plannerSettingsTexts.removeStageAsk}</p>
+            <select aria-label={plannerSettingsTexts.destination} value={destination} onChange={(event) => setDestination(event.target.value)}>
+              <option value="">{plannerTexts.inbox}</option>
               {stages
                 .filter((stage) => stage.id !== removing)
                 .map((stage) => (
@@ -114,20 +115,20 @@ export function PlannerSettings() {
                 ))}
             </select>
             <button type="button" disabled={busy} onClick={() => void send(removing)}>
-              Удалить стадию
+              {plannerSettingsTexts.removeStage}
             </button>
             <button type="button" onClick={() => setRemoving(null)}>
-              Отменить
+              {uiTexts.undo}
             </button>
           </div>
         )}
         {copy !== null && (
           <div className="stage-setting-actions">
             <button type="button" disabled={busy} onClick={() => setStages([...stages, newStage()])}>
-              + Добавить стадию
+              {plannerSettingsTexts.addStage}
             </button>
             <button type="button" disabled={busy || !canSaveStages(stages)} onClick={() => void send(null)}>
-              Сохранить стадии
+              {plannerSettingsTexts.saveStages}
             </button>
           </div>
         )}

@@ -4,20 +4,18 @@
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore, type KeyboardEvent, type ReactNode, type RefObject } from "react";
 import type { DocNode, Draft, PlannerChanged, Task, TaskLink } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
-import { uiTexts } from "../core/texts";
+import { plannerSettingsTexts, plannerTexts, taskTexts, uiTexts } from "../core/texts";
 import { dottedDate } from "../editor/dates";
 import { JournalEditor } from "../editor/JournalEditor";
 import type { PdfSource } from "../editor/pdfSource";
 import { DateField } from "../widgets/DateField";
 import { onBackdrop } from "../widgets/Modal";
 import { AssigneeDialog } from "./AssigneeDialog";
-import { closedDialogText, datesInverted, TaskDraftSession } from "./taskDraftSession";
+import { datesInverted, TaskDraftSession } from "./taskDraftSession";
 import { TaskHistoryPanel } from "./TaskHistoryPanel";
 import { useAssignees } from "./useAssignees";
 
 const MemoJournalEditor = memo(JournalEditor);
-
-export const datesInvertedText = "Начало работ не может быть позже Дедлайна";
 
 export interface TaskDialogProps {
   initial: Draft;
@@ -116,17 +114,17 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
 
   const pdf = useMemo<PdfSource>(
     () => ({
-      name: () => session.getSnapshot().draft.title || "Новая задача",
+      name: () => session.getSnapshot().draft.title || plannerTexts.newTask,
       capture: async () => {
         await session.waitForImports();
-        if (!session.isOpen) throw new Error(closedDialogText);
+        if (!session.isOpen) throw new Error(taskTexts.closedDialog);
         const current = structuredClone(session.getSnapshot().draft);
         const person = latest.current.assignees.items.find((item) => item.id === current.assigneeId);
         const metadata = [
-          person ? `Исполнитель: ${person.name}` : "",
-          current.startDate ? `Старт: ${dottedDate(current.startDate)}` : "",
-          current.deadline ? `Дедлайн: ${dottedDate(current.deadline)}` : "",
-          datesInverted(current) ? datesInvertedText : "",
+          person ? `${taskTexts.assigneeLabel}: ${person.name}` : "",
+          current.startDate ? `${taskTexts.start}: ${dottedDate(current.startDate)}` : "",
+          current.deadline ? `${taskTexts.deadline}: ${dottedDate(current.deadline)}` : "",
+          datesInverted(current) ? taskTexts.datesInverted : "",
         ].filter((line) => line !== "");
         return { kind: "task", title: current.title, metadata, document: current.document as DocNode };
       },
@@ -193,7 +191,7 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
   const inverted = datesInverted(draft);
   const fieldsDisabled = busy || readOnly;
   const shownAssignees = assignees.items.filter((item) => !item.archived || item.id === draft.assigneeId);
-  const heading = readOnly ? "Просмотр задачи" : initial.revision !== 0 ? "Редактирование задачи" : "Новая задача";
+  const heading = readOnly ? taskTexts.view : initial.revision !== 0 ? taskTexts.editing : plannerTexts.newTask;
   const dateWarning = inverted ? { "aria-invalid": true, "aria-describedby": "task-date-warning" } : {};
   const footerError = error || assignees.error;
 
@@ -201,7 +199,7 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
     <dialog
       ref={dialog}
       className="modal glass task-dialog"
-      aria-label={readOnly ? "Просмотр задачи" : "Задача"}
+      aria-label={readOnly ? taskTexts.view : taskTexts.task}
       onCancel={(event) => {
         event.preventDefault();
         requestClose();
@@ -216,15 +214,15 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
       }}
     >
       <header>
-        <div className="task-tabs" role="tablist" aria-label="Разделы задачи">
+        <div className="task-tabs" role="tablist" aria-label={taskTexts.sections}>
           <TaskTab name="edit" selected={tab} tabRef={editTab} onSelect={showTab} onKeyDown={tabKeys("edit")}>
             {heading}
           </TaskTab>
           <TaskTab name="history" selected={tab} tabRef={historyTab} onSelect={showTab} onKeyDown={tabKeys("history")}>
-            История
+            {taskTexts.history}
           </TaskTab>
         </div>
-        <button type="button" aria-label="Закрыть задачу" disabled={busy} onClick={requestClose}>
+        <button type="button" aria-label={taskTexts.close} disabled={busy} onClick={requestClose}>
           ×
         </button>
       </header>
@@ -233,66 +231,66 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
         {link !== null &&
           (link.active ? (
             <button type="button" className="secondary" onClick={() => void openSource()}>
-              Открыть фрагмент в дневнике
+              {taskTexts.openFragment}
             </button>
           ) : (
-            <p>Связь с фрагментом разорвана</p>
+            <p>{taskTexts.fragmentLost}</p>
           ))}
         {taskState !== null && (taskState.deleted || taskState.archived) && (
           <p>
-            {taskState.deleted ? "Задача в корзине" : "Задача в архиве"}{" "}
+            {taskState.deleted ? taskTexts.inTrash : taskTexts.inArchive}{" "}
             <button type="button" className="secondary" disabled={busy} onClick={() => void restore()}>
-              Восстановить задачу
+              {taskTexts.restore}
             </button>
           </p>
         )}
         <div className="task-fields">
           <label>
-            Название
+            {uiTexts.titlePlaceholder}
             <input
               ref={titleInput}
-              aria-label="Название задачи"
+              aria-label={taskTexts.titleLabel}
               value={draft.title}
               disabled={fieldsDisabled}
               onChange={(event) => session.edit({ title: event.target.value })}
             />
           </label>
           <label>
-            Исполнитель
+            {taskTexts.assigneeLabel}
             <span className="assignee-picker">
               <select
-                aria-label="Исполнитель"
+                aria-label={taskTexts.assigneeLabel}
                 value={draft.assigneeId ?? ""}
                 disabled={fieldsDisabled}
                 onChange={(event) => session.edit({ assigneeId: event.target.value || null })}
               >
                 {/* Until the list arrives, a task's assignee is not shown as none. */}
-                {(assignees.loaded || draft.assigneeId === null) && <option value="">Без исполнителя</option>}
+                {(assignees.loaded || draft.assigneeId === null) && <option value="">{taskTexts.noAssignee}</option>}
                 {shownAssignees.map((item) => (
                   <option key={item.id} value={item.id}>
-                    {item.archived ? `${item.name} · В архиве` : item.name}
+                    {item.archived ? `${item.name} · ${plannerSettingsTexts.archivedMark}` : item.name}
                   </option>
                 ))}
               </select>
               {!readOnly && (
-                <button type="button" title="Добавить исполнителя" aria-label="Добавить исполнителя" disabled={busy} onClick={() => void addAssignee()}>
+                <button type="button" title={plannerSettingsTexts.addAssignee} aria-label={plannerSettingsTexts.addAssignee} disabled={busy} onClick={() => void addAssignee()}>
                   +
                 </button>
               )}
             </span>
           </label>
           <label>
-            Старт
-            <DateField label="Старт" value={draft.startDate} disabled={fieldsDisabled} {...dateWarning} onChange={(startDate) => session.edit({ startDate })} />
+            {taskTexts.start}
+            <DateField label={taskTexts.start} value={draft.startDate} disabled={fieldsDisabled} {...dateWarning} onChange={(startDate) => session.edit({ startDate })} />
           </label>
           <label>
-            Дедлайн
-            <DateField label="Дедлайн" value={draft.deadline} disabled={fieldsDisabled} {...dateWarning} onChange={(deadline) => session.edit({ deadline })} />
+            {taskTexts.deadline}
+            <DateField label={taskTexts.deadline} value={draft.deadline} disabled={fieldsDisabled} {...dateWarning} onChange={(deadline) => session.edit({ deadline })} />
           </label>
         </div>
         {inverted && (
           <div className="task-date-error" id="task-date-warning" role="alert">
-            {datesInvertedText}
+            {taskTexts.datesInverted}
           </div>
         )}
         <div className="task-description">
@@ -315,22 +313,22 @@ function TaskDialogBody({ initial, recovered, readOnly, readOnlyReason, onSource
         <div aria-live="polite">{footerError !== "" ? <span role="alert">{footerError}</span> : status}</div>
         {confirming ? (
           <div className="task-discard-confirm">
-            Удалить изменения?
+            {taskTexts.discardAsk}
             <button type="button" className="secondary" disabled={busy} onClick={() => setConfirming(false)}>
-              Продолжить
+              {uiTexts.continue}
             </button>
             <button type="button" className="secondary" disabled={busy} onClick={() => void discard()}>
-              Удалить изменения
+              {taskTexts.discard}
             </button>
           </div>
         ) : (
           <>
             <button type="button" className="secondary" disabled={busy} onClick={requestClose}>
-              {readOnly ? "Закрыть" : "Отменить"}
+              {readOnly ? uiTexts.close : uiTexts.undo}
             </button>
             {!readOnly && (
               <button type="button" className="primary" disabled={busy || inverted || draft.title.trim() === ""} onClick={() => void save()}>
-                Сохранить
+                {uiTexts.saveSetting}
               </button>
             )}
           </>

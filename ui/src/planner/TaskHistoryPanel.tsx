@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { HistoryCursor, TaskEvent } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
+import { plannerTexts, taskTexts, uiTexts } from "../core/texts";
 import { eventContext, eventLocalTime, groupHistoryEvents, longDateLabel, mergeHistoryEvents, offsetLabel, type StageGroup } from "./historyGroups";
 
 export interface TaskHistoryPanelProps {
@@ -27,9 +28,9 @@ function EventLine({ event, group }: { event: TaskEvent; group: StageGroup }) {
         {time.slice(0, 5)}
       </time>
       <span>
-        {event.kind === "created" ? "Задача создана" : `Из «${context?.from?.name || "Неизвестная стадия"}»`}
-        {toName !== undefined && toName !== group.heading?.name && <small>{` В «${toName}»`}</small>}
-        {event.reason === "stageSettings" && <small> При удалении стадии</small>}
+        {event.kind === "created" ? taskTexts.created : `${taskTexts.fromStage} «${context?.from?.name || taskTexts.unknownStage}»`}
+        {toName !== undefined && toName !== group.heading?.name && <small>{` ${taskTexts.toStage} «${toName}»`}</small>}
+        {event.reason === "stageSettings" && <small>{` ${taskTexts.stageRemoved}`}</small>}
       </span>
     </li>
   );
@@ -75,7 +76,7 @@ export function TaskHistoryPanel({ id, saved }: TaskHistoryPanelProps) {
   }, [id, saved, load]);
 
   const days = useMemo(() => groupHistoryEvents(events), [events]);
-  if (!saved) return <div className="task-history-empty">История появится после создания задачи</div>;
+  if (!saved) return <div className="task-history-empty">{taskTexts.historyLater}</div>;
   const baseline = events.find((event) => event.kind === "baseline" && !event.incomplete);
   const baselineContext = baseline ? eventContext(baseline) : null;
 
@@ -83,8 +84,8 @@ export function TaskHistoryPanel({ id, saved }: TaskHistoryPanelProps) {
     <div className="task-history" aria-busy={loading}>
       {baseline?.localDate && (
         <div className="task-history-baseline">
-          <p>{sentence(`Полная история переходов ведётся с ${longDateLabel(baseline.localDate)}`)}</p>
-          <p>{`Исходное состояние: ${baselineContext?.to?.name ?? ""}`}</p>
+          <p>{sentence(`${taskTexts.historySince} ${longDateLabel(baseline.localDate)}`)}</p>
+          <p>{`${taskTexts.historyBaseline} ${baselineContext?.to?.name ?? ""}`}</p>
         </div>
       )}
       {days.map((day) => (
@@ -102,19 +103,19 @@ export function TaskHistoryPanel({ id, saved }: TaskHistoryPanelProps) {
           ))}
         </section>
       ))}
-      {!loading && error === "" && events.length === 0 && <p>Переходов пока нет.</p>}
-      {loading && <p role="status">Загрузка истории…</p>}
+      {!loading && error === "" && events.length === 0 && <p>{taskTexts.noMoves}</p>}
+      {loading && <p role="status">{taskTexts.historyLoading}</p>}
       {error !== "" && (
         <div role="alert">
           {error}{" "}
           <button type="button" onClick={() => load(next)}>
-            Повторить
+            {uiTexts.retry}
           </button>
         </div>
       )}
       {next !== null && error === "" && (
         <button type="button" disabled={loading} onClick={() => load(next)}>
-          Показать ещё
+          {plannerTexts.showMore}
         </button>
       )}
     </div>

@@ -1,7 +1,6 @@
 // The page's check of an assignee name before it is sent: the back end
 // normalises the name the same way and stores the normalised form.
-
-export const assigneeNameText = "Введите имя исполнителя (до 100 символов)";
+import { plannerSettingsTexts } from "../core/texts";
 
 export const maxAssigneeName = 100;
 
@@ -13,5 +12,5 @@ export function normaliseAssigneeName(text: string): string {
 /** The user's text when the name cannot be stored, else empty. */
 export function assigneeNameProblem(text: string): string {
   const name = normaliseAssigneeName(text);
-  return name === "" || [...name].length > maxAssigneeName ? assigneeNameText : "";
+  return name === "" || [...name].length > maxAssigneeName ? plannerSettingsTexts.assigneeNameRule : "";
 }

@@ -1,6 +1,7 @@
 // The stage editor's work on its copy of the planner overview: edits in
 // place, and the one `plannerChange` a save or a removal sends.
 import type { PlannerChange, Stage } from "../core/records";
+import { plannerSettingsTexts } from "../core/texts";
 
 export function canSaveStages(stages: readonly Stage[]): boolean {
   return stages.every((stage) => stage.title.trim() !== "");
@@ -16,7 +17,7 @@ export function swapStages(stages: readonly Stage[], index: number, step: -1 | 1
 }
 
 export function newStage(): Stage {
-  return { id: crypto.randomUUID(), title: "Новая стадия", completed: false };
+  return { id: crypto.randomUUID(), title: plannerSettingsTexts.newStage, completed: false };
 }
 
 /** A plain save (`removed` null) or the removal of one stage with its tasks' destination ("" = the inbox). */

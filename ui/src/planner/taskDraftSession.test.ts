@@ -6,7 +6,8 @@ import type { Draft } from "../core/records";
 import { installBackend, settle, type FakeBackend } from "../testing/backend";
 import { removeShell } from "../testing/fakeShell";
 import { changed } from "../testing/planner";
-import { canonicalJson, closedDialogText, datesInverted, draftDelay, draftStatus, TaskDraftSession } from "./taskDraftSession";
+import { canonicalJson, datesInverted, draftDelay, TaskDraftSession } from "./taskDraftSession";
+import { taskTexts } from "../core/texts";
 
 vi.hoisted(() => {
   (window as { __odlInApp?: boolean }).__odlInApp = true;
@@ -67,15 +68,15 @@ describe("autosave", () => {
   beforeEach(() => backend.answer("savePlannerDraft", true));
 
   it.each<{ name: string; recovered: boolean; edits: Partial<Draft>[]; writes: unknown[]; status: string }>([
-    { name: "a title typed is stored once the delay passes", recovered: false, edits: [{ title: "Купить молоко" }], writes: [{ ...stored, title: "Купить молоко" }], status: draftStatus.saved },
-    { name: "edits within the delay make one write", recovered: false, edits: [{ title: "К" }, { title: "Ку" }, { deadline: "2026-03-09" }], writes: [{ ...stored, title: "Ку", deadline: "2026-03-09" }], status: draftStatus.saved },
+    { name: "a title typed is stored once the delay passes", recovered: false, edits: [{ title: "Купить молоко" }], writes: [{ ...stored, title: "Купить молоко" }], status: taskTexts.draftSaved },
+    { name: "edits within the delay make one write", recovered: false, edits: [{ title: "К" }, { title: "Ку" }, { deadline: "2026-03-09" }], writes: [{ ...stored, title: "Ку", deadline: "2026-03-09" }], status: taskTexts.draftSaved },
     { name: "the document in schema order is the opening one: nothing stored", recovered: false, edits: [{ document: schemaOrder }], writes: [], status: "" },
-    { name: "a continued draft as it was is already stored", recovered: true, edits: [{ document: schemaOrder }], writes: [], status: draftStatus.saved },
-    { name: "inverted dates are still stored", recovered: false, edits: [{ deadline: "2026-02-01" }], writes: [{ ...stored, deadline: "2026-02-01" }], status: draftStatus.saved },
+    { name: "a continued draft as it was is already stored", recovered: true, edits: [{ document: schemaOrder }], writes: [], status: taskTexts.draftSaved },
+    { name: "inverted dates are still stored", recovered: false, edits: [{ deadline: "2026-02-01" }], writes: [{ ...stored, deadline: "2026-02-01" }], status: taskTexts.draftSaved },
   ])("$name", async ({ recovered, edits, writes, status }) => {
     const session = new TaskDraftSession({ initial: stored, recovered, readOnly: false });
     for (const fields of edits) session.edit(fields);
-    expect(session.getSnapshot().status).toBe(draftStatus.unsaved);
+    expect(session.getSnapshot().status).toBe(taskTexts.draftUnsaved);
     expect(draftWrites()).toEqual([]);
     await afterDelay();
     expect(draftWrites()).toEqual(writes);
@@ -105,12 +106,12 @@ describe("autosave", () => {
     await afterDelay();
     backend.next("savePlannerDraft").reject("Не удалось сохранить черновик");
     await settle();
-    expect(session.getSnapshot()).toMatchObject({ error: "Не удалось сохранить черновик", status: draftStatus.failed });
+    expect(session.getSnapshot()).toMatchObject({ error: "Не удалось сохранить черновик", status: taskTexts.draftFailed });
     backend.answer("savePlannerDraft", true);
     session.edit({ title: "Б" });
     await afterDelay();
     expect(draftWrites().at(-1)).toEqual({ ...stored, title: "Б" });
-    expect(session.getSnapshot()).toMatchObject({ error: "", status: draftStatus.saved });
+    expect(session.getSnapshot()).toMatchObject({ error: "", status: taskTexts.draftSaved });
   });
 
   it("an edit made while a write is in flight is reported as unsaved, then written", async () => {
@@ -118,16 +119,16 @@ describe("autosave", () => {
     const session = new TaskDraftSession({ initial: stored, recovered: false, readOnly: false });
     session.edit({ title: "А" });
     await afterDelay();
-    expect(session.getSnapshot().status).toBe(draftStatus.saving);
+    expect(session.getSnapshot().status).toBe(taskTexts.draftSaving);
     session.edit({ title: "АБ" });
     backend.next("savePlannerDraft").resolve(true);
     await settle();
-    expect(session.getSnapshot().status).toBe(draftStatus.unsaved);
+    expect(session.getSnapshot().status).toBe(taskTexts.draftUnsaved);
     await afterDelay();
     backend.next("savePlannerDraft").resolve(true);
     await settle();
     expect(draftWrites()).toEqual([{ ...stored, title: "А" }, { ...stored, title: "АБ" }]);
-    expect(session.getSnapshot().status).toBe(draftStatus.saved);
+    expect(session.getSnapshot().status).toBe(taskTexts.draftSaved);
   });
 
   it("a read-only dialog writes nothing", async () => {
@@ -143,7 +144,7 @@ describe("autosave", () => {
     session.edit({ title: "А" });
     session.close();
     await afterDelay();
-    await expect(session.writeDraft()).rejects.toThrow(closedDialogText);
+    await expect(session.writeDraft()).rejects.toThrow(taskTexts.closedDialog);
     expect(backend.requests()).toEqual([]);
   });
 });

@@ -4,17 +4,9 @@
 import type { Draft, PlannerChanged } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
 import { Store } from "../core/store";
+import { taskTexts } from "../core/texts";
 
 export const draftDelay = 500;
-
-export const closedDialogText = "Окно задачи закрыто";
-
-export const draftStatus = {
-  unsaved: "Несохранённые изменения",
-  saving: "Сохраняется черновик…",
-  saved: "Черновик сохранён",
-  failed: "Ошибка сохранения черновика",
-} as const;
 
 /**
  * JSON text with every object's keys sorted. The back end answers a stored
@@ -85,12 +77,12 @@ export class TaskDraftSession extends Store<DraftSessionState> {
   /** Merges changed fields into the draft and restarts the autosave timer. */
   edit(fields: Partial<Omit<Draft, "id" | "revision">>): void {
     if (!this.open || this.readOnly) return;
-    this.update({ draft: { ...this.state.draft, ...fields }, status: draftStatus.unsaved });
+    this.update({ draft: { ...this.state.draft, ...fields }, status: taskTexts.draftUnsaved });
     this.stopTimer();
     this.timer = setTimeout(() => {
       this.timer = null;
       this.writeDraft().catch((failure: unknown) => {
-        if (this.open) this.update({ error: errorText(failure), status: draftStatus.failed });
+        if (this.open) this.update({ error: errorText(failure), status: taskTexts.draftFailed });
       });
     }, draftDelay);
   }
@@ -118,8 +110,8 @@ export class TaskDraftSession extends Store<DraftSessionState> {
   /** Appends a step to the chain; it runs after the previous one settled, and fails once the dialog is gone. */
   private queue<T>(step: () => Promise<T>): Promise<T> {
     const run = this.chain.then(
-      () => (this.open ? step() : Promise.reject(new Error(closedDialogText))),
-      () => (this.open ? step() : Promise.reject(new Error(closedDialogText))),
+      () => (this.open ? step() : Promise.reject(new Error(taskTexts.closedDialog))),
+      () => (this.open ? step() : Promise.reject(new Error(taskTexts.closedDialog))),
     );
     this.chain = run.catch(() => undefined);
     return run;
@@ -135,14 +127,14 @@ export class TaskDraftSession extends Store<DraftSessionState> {
       const unchanged = copyText === this.unchangedText;
       const toStore = unchanged ? "" : copyText;
       if (toStore !== this.lastWritten) {
-        this.update({ status: draftStatus.saving });
+        this.update({ status: taskTexts.draftSaving });
         await sendRequest("savePlannerDraft", { draft: unchanged ? null : copy });
         this.lastWritten = toStore;
       }
       if (!this.open) return;
       const changedAgain = canonicalJson(this.state.draft) !== copyText;
       this.update({
-        status: changedAgain ? draftStatus.unsaved : unchanged ? "" : draftStatus.saved,
+        status: changedAgain ? taskTexts.draftUnsaved : unchanged ? "" : taskTexts.draftSaved,
         error: "",
       });
     });

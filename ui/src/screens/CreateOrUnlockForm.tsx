@@ -40,7 +40,7 @@ function CreateForm({ busy, onSubmit }: Omit<CreateOrUnlockFormProps, "create">)
         <Feather size={23} />
       </div>
       <h1>{uiTexts.create}</h1>
-      <p className="form-intro">Начните с пароля. Всё остальное — ваши мысли.</p>
+      <p className="form-intro">{uiTexts.startIntro}</p>
       <form className="create-form" onSubmit={submit}>
         <PasswordField
           label={uiTexts.password}

@@ -27,7 +27,7 @@ export function StartScreen(props: StartScreenProps) {
           <Feather size={66} strokeWidth={0.8} />
         </div>
         <div className="welcome-copy">
-          <p className="eyebrow">ЛИЧНЫЙ ДНЕВНИК</p>
+          <p className="eyebrow">{uiTexts.startEyebrow}</p>
           <h2>{uiTexts.welcomeTitle}</h2>
           <p>{uiTexts.welcomeBody}</p>
         </div>
@@ -65,7 +65,7 @@ export function StartScreen(props: StartScreenProps) {
         </div>
         <p className="welcome-bottom">
           <Lock size={13} aria-hidden="true" />
-          <span>{uiTexts.encrypted} · без аккаунта и облака</span>
+          <span>{`${uiTexts.encrypted} · ${uiTexts.noAccount}`}</span>
         </p>
       </div>
     </div>

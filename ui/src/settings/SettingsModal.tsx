@@ -55,8 +55,8 @@ export function SettingsModal({ actions, uiSettings, busy }: SettingsModalProps)
         <p className="hint">{uiTexts.autosaveNote}</p>
       </section>
       <section className="settings-section">
-        <h3>Резервные копии</h3>
-        <p className="hint">Автоматически каждый день · последние 7 копий</p>
+        <h3>{uiTexts.backups}</h3>
+        <p className="hint">{uiTexts.backupsSchedule}</p>
         <button type="button" className="setting-action" disabled={busy} onClick={() => actions.makeBackup()}>
           <Download size={18} aria-hidden="true" />
           <span>

@@ -1,5 +1,5 @@
 import { BookOpen, Lock, PanelLeftClose, Plus, Settings, Star, Trash2, type LucideIcon } from "lucide-react";
-import { uiTexts } from "../core/texts";
+import { plannerTexts, uiTexts } from "../core/texts";
 import type { ListFilter } from "../journal/entry";
 import { IconButton } from "../widgets/IconButton";
 import { Wordmark } from "../widgets/Wordmark";
@@ -37,10 +37,10 @@ export function Sidebar({ planner, listFilter, onCollapse, newDisabled = false, 
       <p className="sidebar-caption">{uiTexts.tagline}</p>
       <button type="button" className="new-button" disabled={newDisabled} onClick={onNew}>
         <Plus size={17} aria-hidden="true" />
-        <span>{planner ? "Новая задача" : uiTexts.newEntry}</span>
+        <span>{planner ? plannerTexts.newTask : uiTexts.newEntry}</span>
         <kbd>Ctrl N</kbd>
       </button>
-      {planner ? <div className="sidebar-slot" ref={slotRef} /> : <p className="nav-label">МОЁ ПРОСТРАНСТВО</p>}
+      {planner ? <div className="sidebar-slot" ref={slotRef} /> : <p className="nav-label">{uiTexts.mySpace}</p>}
       <nav hidden={planner}>
         {filters.map(({ filter, icon: Icon, text }) => {
           const selected = filter === listFilter;
@@ -65,9 +65,9 @@ export function Sidebar({ planner, listFilter, onCollapse, newDisabled = false, 
           «
         </span>
         <p>
-          У каждого дня
+          {uiTexts.sidebarNoteStart}
           <br />
-          есть своя история.
+          {uiTexts.sidebarNoteEnd}
         </p>
       </div>
       <div className="sidebar-bottom">

@@ -11,7 +11,8 @@ import { installDialogMethods } from "../testing/dialog";
 import { removeShell } from "../testing/fakeShell";
 import { card, overview } from "../testing/planner";
 import { click, flush, get, render, text, type Rendered } from "../testing/render";
-import { otherDraftText, TaskLinkUi } from "./TaskLinkUi";
+import { TaskLinkUi } from "./TaskLinkUi";
+import { taskTexts } from "../core/texts";
 
 vi.hoisted(() => {
   (window as { __odlInApp?: boolean }).__odlInApp = true;
@@ -152,7 +153,7 @@ describe("the linked task's dialog", () => {
     const dialog = get<HTMLDialogElement>(container, "dialog.task-dialog");
     expect(dialog.getAttribute("aria-label")).toBe(label);
     expect(get<HTMLInputElement>(dialog, 'input[aria-label="Название задачи"]').value).toBe(title);
-    expect([...dialog.querySelectorAll(".task-edit-panel > p")].map(text).includes(otherDraftText)).toBe(reason);
+    expect([...dialog.querySelectorAll(".task-edit-panel > p")].map(text).includes(taskTexts.otherDraft)).toBe(reason);
     await click(get(dialog, "footer button"));
     expect(text(get(dialog, "footer")).includes("Удалить изменения?")).toBe(asks);
   });

@@ -2,13 +2,12 @@
 // opened linked task and the notice of a task just made from diary text.
 import { useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import type { Entry } from "../core/records";
-import { uiTexts } from "../core/texts";
+import { taskTexts, uiTexts } from "../core/texts";
 import { openTaskLabel } from "../editor/taskLinks/taskLinkDecorations";
 import type { OpenedTask, TaskLinkController, TaskLinkState } from "../journal/taskLinkController";
 import { TaskDialog } from "../planner/TaskDialog";
 import { toTaskDraft } from "../planner/taskDraft";
 
-export const otherDraftText = "Открыт другой черновик. Задача доступна только для просмотра.";
 
 function LinkedTaskDialog({ controller, opened }: { controller: TaskLinkController; opened: OpenedTask }) {
   const { task, draft, draftId } = opened;
@@ -20,7 +19,7 @@ function LinkedTaskDialog({ controller, opened }: { controller: TaskLinkControll
       initial={initial}
       recovered={draft !== null}
       readOnly={task.archived || task.deleted || otherDraft}
-      readOnlyReason={otherDraft ? otherDraftText : undefined}
+      readOnlyReason={otherDraft ? taskTexts.otherDraft : undefined}
       onSource={(link) => void controller.openSource(link)}
       onSaved={() => controller.dialogDone()}
       onClose={() => controller.dialogDone()}
@@ -93,7 +92,7 @@ export function TaskLinkUi({ controller, state, active, entry }: TaskLinkUiProps
       {opened !== null && <LinkedTaskDialog controller={controller} opened={opened} />}
       {notice !== null && (
         <div ref={placed.notice} className={placed.place ? "notice task-created-notice in-footer" : "notice task-created-notice"} style={placed.place} role="status">
-          <span>Задача создана</span>
+          <span>{taskTexts.created}</span>
           <button type="button" disabled={busy} onClick={() => controller.open(notice.fragmentId)}>
             {openTaskLabel}
           </button>

@@ -7,9 +7,8 @@ import { CalendarDays } from "lucide-react";
 import { useEffect, useRef, useState, type AriaAttributes } from "react";
 import { dottedDate } from "../editor/dates";
 import { typedDate } from "./typedDate";
+import { uiTexts } from "../core/texts";
 
-export const datePlaceholder = "дд.мм.гггг";
-export const calendarLabel = "Календарь";
 
 export interface DateFieldProps extends Pick<AriaAttributes, "aria-invalid" | "aria-describedby"> {
   /** The accessible name of the text input. */
@@ -58,7 +57,7 @@ export function DateField({ label, value, disabled = false, onChange, ...aria }:
         spellCheck={false}
         maxLength={10}
         aria-label={label}
-        placeholder={datePlaceholder}
+        placeholder={uiTexts.datePlaceholder}
         value={text}
         disabled={disabled}
         {...aria}
@@ -66,7 +65,7 @@ export function DateField({ label, value, disabled = false, onChange, ...aria }:
         // An unfinished text goes back to the date the field holds.
         onBlur={() => setText(shown(value))}
       />
-      <button type="button" title={calendarLabel} aria-label={`${label}: ${calendarLabel.toLowerCase()}`} disabled={disabled} onClick={openCalendar}>
+      <button type="button" title={uiTexts.calendarButton} aria-label={`${label}: ${uiTexts.calendarButton.toLowerCase()}`} disabled={disabled} onClick={openCalendar}>
         <CalendarDays size={15} aria-hidden="true" />
       </button>
       <input

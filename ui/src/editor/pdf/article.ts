@@ -4,8 +4,7 @@
 import type { PdfCapture } from "../pdfSource";
 import { renderPdfNode, validatePdfDocument } from "./document";
 import { layoutPdfArticle } from "./layout";
-
-export const pdfCancelledText = "Экспорт отменён";
+import { pdfTexts } from "../../core/texts";
 
 export interface LoadedImage {
   url: string;
@@ -20,7 +19,7 @@ export interface PdfArticle {
 }
 
 function abortError(): DOMException {
-  return new DOMException(pdfCancelledText, "AbortError");
+  return new DOMException(pdfTexts.cancelled, "AbortError");
 }
 
 function checkSignal(signal: AbortSignal): void {
@@ -75,7 +74,7 @@ async function loadFigures(
       urls.set(id, url);
     }
     if (!url.startsWith("blob:")) {
-      throw new Error("PDF: недопустимый источник изображения");
+      throw new Error(pdfTexts.badImageSource);
     }
     const image = figure.querySelector("img");
     if (image === null) {
@@ -85,10 +84,10 @@ async function loadFigures(
     try {
       await image.decode();
     } catch {
-      throw new Error("PDF: изображение не загрузилось");
+      throw new Error(pdfTexts.imageNotLoaded);
     }
     if (image.naturalWidth === 0 || image.naturalHeight === 0) {
-      throw new Error("PDF: изображение не загрузилось");
+      throw new Error(pdfTexts.imageNotLoaded);
     }
   }
 }
@@ -98,7 +97,7 @@ function checkMargins(article: HTMLElement): void {
   for (const element of article.querySelectorAll("*")) {
     const rect = element.getBoundingClientRect();
     if (rect.width !== 0 && (rect.left < box.left - 1 || rect.right > box.right + 1)) {
-      throw new Error("PDF: содержимое выходит за поля страницы");
+      throw new Error(pdfTexts.outsideMargins);
     }
   }
 }
@@ -155,7 +154,7 @@ export async function buildPdfArticle(
     checkSignal(signal);
     const settled = article.getBoundingClientRect().height;
     if (!Number.isFinite(height) || Math.abs(settled - height) > 0.5) {
-      throw new Error("PDF: вёрстка ещё изменяется. Повторите экспорт");
+      throw new Error(pdfTexts.layoutMoving);
     }
     checkMargins(article);
     return { element: article, cleanup };

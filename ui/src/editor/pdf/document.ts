@@ -3,6 +3,7 @@
 import type { DocNode } from "../../core/records";
 import { dottedDate, isIsoDate } from "../dates";
 import { isHighlightColor } from "../highlight";
+import { pdfTexts } from "../../core/texts";
 
 export const pdfNodeTypes: ReadonlySet<string> = new Set([
   "doc",
@@ -48,17 +49,17 @@ function textAttr(node: DocNode, key: string): string {
 /** Throws the user's text for the first thing in document order the print cannot show. */
 export function validatePdfDocument(node: DocNode, depth = 0): void {
   if (depth > maxDepth || typeof node?.type !== "string" || !pdfNodeTypes.has(node.type)) {
-    throw new Error("PDF: неподдерживаемый элемент документа");
+    throw new Error(pdfTexts.unsupportedNode);
   }
   if (node.type === "timestampDivider" && !isIsoDate(textAttr(node, "date"))) {
-    throw new Error("PDF: неверная дата разделителя");
+    throw new Error(pdfTexts.badDividerDate);
   }
   if ((node.type === "image" || node.type === "attachment") && textAttr(node, "attachmentId") === "") {
-    throw new Error("PDF: отсутствует идентификатор вложения");
+    throw new Error(pdfTexts.noAttachmentId);
   }
   for (const mark of node.marks ?? []) {
     if (!pdfMarkTypes.has(mark?.type)) {
-      throw new Error("PDF: неподдерживаемое форматирование");
+      throw new Error(pdfTexts.unsupportedMark);
     }
   }
   for (const child of node.content ?? []) {
@@ -135,7 +136,7 @@ function renderAttachment(node: DocNode): HTMLElement {
   const name = node.attrs?.name;
   const size = node.attrs?.size;
   const bytes = typeof size === "number" && !Number.isNaN(size) ? size : 0;
-  paragraph.textContent = `${typeof name === "string" && name !== "" ? name : "Файл"} · ${new Intl.NumberFormat("ru").format(bytes)} Б`;
+  paragraph.textContent = `${typeof name === "string" && name !== "" ? name : pdfTexts.file} · ${new Intl.NumberFormat("ru").format(bytes)} ${pdfTexts.bytes}`;
   return paragraph;
 }
 

@@ -2,7 +2,7 @@
 // native print and, whatever happens, the release of every piece of it.
 import { inApp } from "../../core/bridge";
 import { errorText, sendRequest } from "../../core/request";
-import { uiTexts } from "../../core/texts";
+import { pdfTexts, uiTexts } from "../../core/texts";
 import { blobFromBase64 } from "../attachments/attachment";
 import type { PdfSource } from "../pdfSource";
 import { buildPdfArticle, type ImageLoader, type PdfArticle } from "./article";
@@ -95,7 +95,7 @@ export async function runPdfExport(
       }
       article = built;
       if (!host.isConnected || topmostHost() !== host) {
-        throw new Error("Открыто другое окно. Повторите экспорт из исходного документа.");
+        throw new Error(pdfTexts.otherWindow);
       }
       await sendRequest("printPdfExport", { operation: operation as string });
       checkAbort();
