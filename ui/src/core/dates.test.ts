@@ -1,5 +1,5 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { isoLocalDate, shortDateLabel } from "./dates";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { calendarDateFormat, formatCalendarDate, isoLocalDate, shortDateLabel } from "./dates";
 
 // Node re-reads the zone whenever TZ is assigned, so one process can walk
 // through several of them.
@@ -63,5 +63,20 @@ describe("shortDateLabel", () => {
   it("follows a change of zone between calls", () => {
     inZone("Pacific/Kiritimati", () => expect(shortDateLabel("2024-06-01")).toBe("1 июня"));
     inZone("Pacific/Pago_Pago", () => expect(shortDateLabel("2024-06-01")).toBe("1 июня"));
+  });
+});
+
+describe("calendarDateFormat", () => {
+  it("makes its formatter on the first date it formats, then keeps it", () => {
+    const Made = Intl.DateTimeFormat;
+    const made = vi.spyOn(Intl, "DateTimeFormat").mockImplementation(function (...args) {
+      return new Made(...args);
+    });
+    const format = calendarDateFormat({ month: "long", year: "numeric" });
+    expect(made).not.toHaveBeenCalled();
+    expect(formatCalendarDate(format, "2024-12-31")).toBe("декабрь 2024 г.");
+    expect(formatCalendarDate(format, "2025-01-01")).toBe("январь 2025 г.");
+    expect(formatCalendarDate(format, "not a date")).toBe("Invalid Date");
+    expect(made).toHaveBeenCalledTimes(1);
   });
 });

@@ -10,13 +10,25 @@ export function isoLocalDate(date: Date = new Date()): string {
   return `${date.getFullYear()}-${twoDigits(date.getMonth() + 1)}-${twoDigits(date.getDate())}`;
 }
 
+/** A formatter of calendar dates, as `calendarDateFormat` gives it. */
+export interface CalendarDateFormat {
+  format(date: Date): string;
+}
+
 /**
- * A formatter of calendar dates for `formatCalendarDate`, made once and kept:
- * it reads its dates in UTC, so it names the same day whatever zone the
- * system is in when it was made or is in later.
+ * A formatter of calendar dates for `formatCalendarDate`, made on its first
+ * use (a module that keeps one costs the page's start nothing) and kept: it
+ * reads its dates in UTC, so it names the same day whatever zone the system
+ * is in when it was made or is in later.
  */
-export function calendarDateFormat(options: Intl.DateTimeFormatOptions): Intl.DateTimeFormat {
-  return new Intl.DateTimeFormat("ru-RU", { ...options, timeZone: "UTC" });
+export function calendarDateFormat(options: Intl.DateTimeFormatOptions): CalendarDateFormat {
+  let made: Intl.DateTimeFormat | undefined;
+  return {
+    format(date) {
+      made ??= new Intl.DateTimeFormat("ru-RU", { ...options, timeZone: "UTC" });
+      return made.format(date);
+    },
+  };
 }
 
 /**
@@ -29,7 +41,7 @@ export function calendarDateFormat(options: Intl.DateTimeFormatOptions): Intl.Da
  * collector does not count, and scrolling the entry list of a long journal
  * piled up about a hundred megabytes of them per pass.
  */
-export function formatCalendarDate(format: Intl.DateTimeFormat, isoDate: string): string {
+export function formatCalendarDate(format: CalendarDateFormat, isoDate: string): string {
   const noon = new Date(`${isoDate}T12:00:00Z`);
   return Number.isNaN(noon.getTime()) ? String(noon) : format.format(noon);
 }

@@ -9,10 +9,12 @@ export interface PluralForms {
   readonly many: string;
 }
 
-const rules = new Intl.PluralRules("ru");
+// Made on first use, so that the page's start does not wait for it.
+let rules: Intl.PluralRules | undefined;
 
 /** The form of `forms` that stands after `count`. */
 export function pluralForm(count: number, forms: PluralForms): string {
+  rules ??= new Intl.PluralRules("ru");
   switch (rules.select(count)) {
     case "one":
       return forms.one;
