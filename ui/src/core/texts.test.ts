@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { pdfTexts, plannerSettingsTexts, plannerTexts, taskTexts, uiTexts } from "./texts";
+import { editorTexts, pdfTexts, plannerSettingsTexts, plannerTexts, taskTexts, uiTexts } from "./texts";
 
 // Every key the page uses, in the order texts.ts defines them.
 const tableKeys = [
@@ -21,7 +21,7 @@ const tableKeys = [
   "checklistEmptyItem", "quote", "divider", "table", "bold", "italic", "strike", "link",
   "idleLock", "idleLockDetail", "idleWindowsLock", "minutes", "never", "customTime", "idleMinutes",
   "saveSetting", "settingSaved", "imagePasting", "pasteImagesOnly", "openLink", "invalidLink",
-  "linkPlaceholder", "apply", "undo", "redo", "moveUp", "moveDown", "drag", "addRow", "addColumn",
+  "linkPlaceholder", "apply", "undo", "moveUp", "moveDown", "drag", "addRow", "addColumn",
   "deleteTable", "welcomeTitle", "welcomeBody", "create", "unlock", "password", "passwordAgain",
   "passwordHint", "unlockTitle", "unlockBody", "recoveryKey", "recoveryTitle", "recoveryBody",
   "confirmKey", "confirmRecovery", "keyMissing", "mismatch", "browserTitle", "browserBody",
@@ -34,8 +34,8 @@ const tableKeys = [
 ];
 
 describe("uiTexts", () => {
-  it("has exactly the 172 keys of the table, in its order", () => {
-    expect(tableKeys).toHaveLength(172);
+  it("has exactly the 171 keys of the table, in its order", () => {
+    expect(tableKeys).toHaveLength(171);
     expect(Object.keys(uiTexts)).toEqual(tableKeys);
   });
 
@@ -75,7 +75,7 @@ describe("uiTexts", () => {
     ["imageResizeHint", "Потяните угол; стрелки ← → меняют размер на 5%"],
     ["taskBodyPlaceholder", "О чём хочется написать?"],
     ["bodyPlaceholder", "Здесь будет ваш текст"],
-    ["redo", "Повторить"],
+    ["retry", "Повторить"],
   ] as const)("%s reads exactly as given", (key, text) => {
     expect(uiTexts[key]).toBe(text);
   });
@@ -86,7 +86,7 @@ describe("uiTexts", () => {
 });
 
 describe("the area tables", () => {
-  const tables = { uiTexts, plannerTexts, pdfTexts, taskTexts, plannerSettingsTexts };
+  const tables = { uiTexts, plannerTexts, pdfTexts, taskTexts, plannerSettingsTexts, editorTexts };
 
   it.each(Object.entries(tables))("%s is frozen and holds non-empty texts without placeholders", (_name, table) => {
     expect(Object.isFrozen(table)).toBe(true);
@@ -97,10 +97,20 @@ describe("the area tables", () => {
     }
   });
 
+  it("gives a text of the shell's and the board's tables one key", () => {
+    const seen = new Map<string, string>();
+    for (const [name, table] of Object.entries({ uiTexts, plannerTexts })) {
+      for (const [key, text] of Object.entries(table)) {
+        expect(seen.get(text), `${name}.${key}`).toBeUndefined();
+        seen.set(text, `${name}.${key}`);
+      }
+    }
+  });
+
   it("gives a text of the area tables one key, and none that the shell's or the board's table holds", () => {
     const shared = new Set<string>([...Object.values(uiTexts), ...Object.values(plannerTexts)]);
     const seen = new Map<string, string>();
-    for (const [name, table] of Object.entries({ pdfTexts, taskTexts, plannerSettingsTexts })) {
+    for (const [name, table] of Object.entries({ pdfTexts, taskTexts, plannerSettingsTexts, editorTexts })) {
       for (const [key, text] of Object.entries(table)) {
         expect(shared.has(text), `${name}.${key}`).toBe(false);
         expect(seen.get(text), `${name}.${key}`).toBeUndefined();

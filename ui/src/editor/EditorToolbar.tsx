@@ -17,7 +17,7 @@ import {
   Undo2,
 } from "lucide-react";
 import type { ReactNode } from "react";
-import { uiTexts } from "../core/texts";
+import { editorTexts, uiTexts } from "../core/texts";
 import { BlockMenu, type BlockAction, type CaretBox } from "./BlockMenu";
 import { moveTopBlock, startBlockDrag } from "./blockMovement";
 import { HighlightTools } from "./HighlightTools";
@@ -128,7 +128,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
     <div
       className="editor-tools"
       role="toolbar"
-      aria-label="Инструменты записи"
+      aria-label={editorTexts.tools}
       onKeyDown={(event) => {
         if (event.key === "Escape") {
           onMenu(null);
@@ -226,7 +226,7 @@ export function EditorToolbar(props: EditorToolbarProps) {
             <ToolButton title={uiTexts.undo} onClick={() => focused().undo().run()}>
               <Undo2 size={16} aria-hidden="true" />
             </ToolButton>
-            <ToolButton title={uiTexts.redo} onClick={() => focused().redo().run()}>
+            <ToolButton title={uiTexts.retry} onClick={() => focused().redo().run()}>
               <Redo2 size={16} aria-hidden="true" />
             </ToolButton>
           </div>

@@ -1,6 +1,7 @@
 import type { Editor } from "@tiptap/core";
 import type { Transaction } from "@tiptap/pm/state";
 import { useLayoutEffect, useRef } from "react";
+import { editorTexts, uiTexts } from "../core/texts";
 import { approveUnlink } from "./taskLinks/taskLinkProtection";
 
 /** An edit refused because it would remove linked fragments, waiting for the user. */
@@ -11,8 +12,8 @@ export interface PendingUnlink {
 
 export function unlinkQuestion(count: number): string {
   return count === 1
-    ? "Разорвать связь с задачей? Задача останется в Планере"
-    : `Разорвать связи с задачами (${count})? Задачи останутся в Планере`;
+    ? editorTexts.unlinkOne
+    : `${editorTexts.unlinkMany} (${count})? ${editorTexts.unlinkManyKeeps}`;
 }
 
 export interface UnlinkConfirmDialogProps {
@@ -53,7 +54,7 @@ export function UnlinkConfirmDialog({ editor, pending, close }: UnlinkConfirmDia
     <dialog
       ref={dialog}
       className="modal glass"
-      aria-label="Разорвать связь с задачей?"
+      aria-label={editorTexts.unlinkTitle}
       onCancel={(event) => {
         event.preventDefault();
         close();
@@ -62,10 +63,10 @@ export function UnlinkConfirmDialog({ editor, pending, close }: UnlinkConfirmDia
       <p className="modal-description">{unlinkQuestion(pending.count)}</p>
       <div className="modal-actions">
         <button ref={cancel} type="button" className="secondary" onClick={close}>
-          Отменить
+          {uiTexts.undo}
         </button>
         <button type="button" className="primary" onClick={confirm}>
-          Разорвать связь
+          {editorTexts.unlink}
         </button>
       </div>
     </dialog>

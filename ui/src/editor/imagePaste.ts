@@ -7,8 +7,8 @@
 import { Extension } from "@tiptap/core";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { inApp } from "../core/bridge";
-import { uiTexts } from "../core/texts";
-import { importTexts, maxPastedImages, readClipboardImages } from "./attachments/imageImport";
+import { editorTexts, uiTexts } from "../core/texts";
+import { maxPastedImages, readClipboardImages } from "./attachments/imageImport";
 
 /** How long a Ctrl+V waits for the paste event before it asks for copied image files. */
 export const clipboardFileDelay = 80;
@@ -65,7 +65,7 @@ export const ImagePaste = Extension.create<ImagePasteOptions>({
                 if (files.some((file) => !file.type.startsWith("image/"))) {
                   options.reportError(uiTexts.pasteImagesOnly);
                 } else if (files.length > maxPastedImages) {
-                  options.reportError(importTexts.tooMany);
+                  options.reportError(editorTexts.tooManyImages);
                 } else {
                   options.start(Promise.resolve(files));
                 }

@@ -3,9 +3,7 @@
 // through the back end.
 import { inApp } from "../core/bridge";
 import { sendRequest } from "../core/request";
-
-export const badLinkText = "Некорректный адрес ссылки";
-export const wrongSchemeText = "Используйте ссылку https://, http:// или mailto:";
+import { editorTexts } from "../core/texts";
 
 /** The longest address accepted, in UTF-16 code units. */
 export const maxLinkLength = 8192;
@@ -34,25 +32,25 @@ export function isStorableLink(href: unknown): href is string {
 export function validateLink(text: string): LinkCheck {
   const trimmed = text.replace(edgeWhiteSpace, "");
   if (controlCharacter.test(trimmed) || trimmed.length > maxLinkLength) {
-    return { ok: false, error: badLinkText };
+    return { ok: false, error: editorTexts.badLink };
   }
   let url: URL;
   try {
     url = new URL(trimmed);
   } catch {
     // The engine's own parser message is English and says nothing more.
-    return { ok: false, error: badLinkText };
+    return { ok: false, error: editorTexts.badLink };
   }
   const web = (url.protocol === "http:" || url.protocol === "https:") && url.host !== "";
   const mail = url.protocol === "mailto:" && url.pathname !== "";
   if (!web && !mail) {
-    return { ok: false, error: wrongSchemeText };
+    return { ok: false, error: editorTexts.wrongScheme };
   }
   const href = url.href;
   // The serialisation percent-encodes what the back end would refuse; keep
   // the two rules from ever disagreeing about a link the page made.
   if (!isStorableLink(href)) {
-    return { ok: false, error: badLinkText };
+    return { ok: false, error: editorTexts.badLink };
   }
   return { ok: true, href };
 }

@@ -6,15 +6,13 @@ import type { Editor, EditorEvents } from "@tiptap/core";
 import type { Selection, SelectionBookmark } from "@tiptap/pm/state";
 import { useEffect, useRef } from "react";
 import { errorText } from "../core/request";
+import { editorTexts } from "../core/texts";
 import { registerContextMenuBridge, type ContextMenuItem } from "./contextMenuBridge";
 import type { TaskLinkActions } from "./taskLinks/taskLink";
 import { openTaskLabel } from "./taskLinks/taskLinkDecorations";
 import { collapseWhitespace, fragmentsInRange } from "./taskLinks/taskLinkRanges";
 
 export const selectionMenuOrder = 10;
-export const createTaskLabel = "Создать задачу";
-export const manyLinksLabel = "Выделение связано с несколькими задачами";
-export const titleTooLong = "Название слишком длинное";
 /** The longest task title, in code points. */
 export const maxTaskTitle = 300;
 
@@ -40,8 +38,8 @@ export function selectionFacts(selection: Selection): SelectionFacts {
 }
 
 function menuLabel(links: number): string {
-  if (links >= 2) return manyLinksLabel;
-  return links === 1 ? openTaskLabel : createTaskLabel;
+  if (links >= 2) return editorTexts.manyLinks;
+  return links === 1 ? openTaskLabel : editorTexts.createTask;
 }
 
 interface MenuTarget {
@@ -125,7 +123,7 @@ export function useSelectionTaskMenu(
         return;
       }
       if ([...facts.title].length > maxTaskTitle) {
-        report(titleTooLong);
+        report(editorTexts.titleTooLong);
         return;
       }
       editor.view.dispatch(editor.state.tr.setSelection(selection));

@@ -4,11 +4,11 @@
 import type { Editor } from "@tiptap/core";
 import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
 import { useEffect } from "react";
+import { editorTexts } from "../core/texts";
 import { topLevelStart } from "./blockMovement";
 import { registerContextMenuBridge, type ContextMenuItem } from "./contextMenuBridge";
 import { insertTimestampDivider } from "./timestampDivider";
 
-export const timestampMenuLabel = "Timestamp разделитель";
 export const timestampMenuOrder = 20;
 
 interface MenuTarget {
@@ -85,7 +85,7 @@ export function useTimestampMenu(editor: Editor | null, active: boolean): void {
       if (!target || !isEditorUsable(editor) || editor.state.doc !== target.doc) {
         return null;
       }
-      return { token: target.token, label: timestampMenuLabel, enabled: true, appendWithoutSelectAll: true };
+      return { token: target.token, label: editorTexts.timestamp, enabled: true, appendWithoutSelectAll: true };
     };
 
     const unregister = registerContextMenuBridge(

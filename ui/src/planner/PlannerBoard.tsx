@@ -3,7 +3,7 @@
 // stored draft's block, the drag's overlay and the task dialog. Its state
 // lives in a BoardStore; this component joins the parts.
 import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
-import { plannerTexts } from "../core/texts";
+import { plannerTexts, uiTexts } from "../core/texts";
 import type { PlannerChanged, Task, TaskLink } from "../core/records";
 import type { PlannerHandle } from "./plannerHandle";
 import { defaultPlannerFilters, followingId, groupOf, stepPlacement, type PlannerFilters, type PlannerView } from "./board";
@@ -39,7 +39,7 @@ export interface PlannerBoardProps {
   onCreatable?(creatable: boolean): void;
 }
 
-const headings: Record<PlannerView, string> = { active: plannerTexts.board, archived: plannerTexts.archive, deleted: plannerTexts.trash };
+const headings: Record<PlannerView, string> = { active: plannerTexts.board, archived: plannerTexts.archive, deleted: uiTexts.trash };
 
 export function PlannerBoard(props: PlannerBoardProps) {
   const { onDiary, onSettings, onLock, onExpand, collapsed, onSource, sidebarSlot, handleRef, onCreatable } = props;
@@ -231,7 +231,7 @@ export function PlannerBoard(props: PlannerBoardProps) {
         {board !== null && board.draftId !== null && dialog === null && (
           <div className="planner-recovery">
             <strong>{plannerTexts.draftStored}</strong>
-            <p>{board.draftTitle !== null && board.draftTitle !== "" ? board.draftTitle : plannerTexts.untitled}</p>
+            <p>{board.draftTitle !== null && board.draftTitle !== "" ? board.draftTitle : uiTexts.untitled}</p>
             <p>{plannerTexts.draftHint}</p>
             <button type="button" disabled={opening || saving} onClick={() => void store.openTask()}>
               {plannerTexts.draftContinue}

@@ -6,6 +6,7 @@
 import { memo, useState } from "react";
 import type { Stage, Task } from "../core/records";
 import { dateBadge } from "./board";
+import { plannerSettingsTexts, plannerTexts, uiTexts } from "../core/texts";
 
 export function DateBadge({ card, today, completed }: { card: Task; today: string; completed: boolean }) {
   const badge = dateBadge(card, today, completed);
@@ -48,18 +49,18 @@ function CardMenu({ card, stages, completed, first, last, blocked, actions }: Pi
   const active = !card.deleted && !card.archived;
   return (
     <details className="card-menu" open={open} onToggle={(event) => setOpen(event.currentTarget.open)}>
-      <summary aria-label={`Действия: ${card.title}`}>Действия</summary>
+      <summary aria-label={`${plannerTexts.actions}: ${card.title}`}>{plannerTexts.actions}</summary>
       {open && (
         <>
           {active && (
             <>
               <select
-                aria-label={`Стадия: ${card.title}`}
+                aria-label={`${plannerTexts.stage}: ${card.title}`}
                 value={card.stageId ?? ""}
                 disabled={blocked}
                 onChange={(event) => actions.moveToStage(card, event.target.value === "" ? null : event.target.value)}
               >
-                <option value="">Входящие</option>
+                <option value="">{plannerTexts.inbox}</option>
                 {stages.map((stage) => (
                   <option key={stage.id} value={stage.id}>
                     {stage.title}
@@ -67,20 +68,20 @@ function CardMenu({ card, stages, completed, first, last, blocked, actions }: Pi
                 ))}
               </select>
               <button type="button" disabled={blocked || first} onClick={() => actions.step(card, -1)}>
-                Выше
+                {plannerTexts.up}
               </button>
               <button type="button" disabled={blocked || last} onClick={() => actions.step(card, 1)}>
-                Ниже
+                {plannerTexts.down}
               </button>
             </>
           )}
           {!card.deleted && (card.archived || completed) && (
             <button type="button" disabled={blocked} onClick={() => actions.flag(card, "archived", !card.archived)}>
-              {card.archived ? "Вернуть из архива" : "В архив"}
+              {card.archived ? plannerTexts.unarchive : plannerSettingsTexts.toArchive}
             </button>
           )}
           <button type="button" disabled={blocked} onClick={() => actions.flag(card, "deleted", !card.deleted)}>
-            {card.deleted ? "Восстановить" : "В корзину"}
+            {card.deleted ? plannerSettingsTexts.restore : uiTexts.delete}
           </button>
         </>
       )}
@@ -104,7 +105,7 @@ export const PlannerCard = memo(function PlannerCard(props: CardProps) {
           </small>
         )}
         <DateBadge card={card} today={today} completed={completed} />
-        {completed && <small>✓ Выполнено</small>}
+        {completed && <small>{plannerTexts.completed}</small>}
       </button>
       <CardMenu {...props} />
     </article>

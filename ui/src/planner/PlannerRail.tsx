@@ -3,7 +3,7 @@
 // note for the other lists, and the settings and lock buttons.
 import { Lock, PanelLeftOpen, Plus, Settings } from "lucide-react";
 import type { ReactNode } from "react";
-import { plannerTexts } from "../core/texts";
+import { plannerTexts, uiTexts } from "../core/texts";
 import type { Task } from "../core/records";
 import type { PlannerView } from "./board";
 import { CardList, type DrawnPlacement } from "./CardList";
@@ -11,7 +11,7 @@ import { CardList, type DrawnPlacement } from "./CardList";
 const lists: { view: PlannerView; label: string }[] = [
   { view: "active", label: plannerTexts.inbox },
   { view: "archived", label: plannerTexts.archive },
-  { view: "deleted", label: plannerTexts.trash },
+  { view: "deleted", label: uiTexts.trash },
 ];
 
 export interface PlannerRailProps {
@@ -46,7 +46,7 @@ export function PlannerRail(props: PlannerRailProps) {
               </button>
             )}
             <button type="button" onClick={onDiary}>
-              {plannerTexts.diary}
+              {uiTexts.journal}
             </button>
             <h1>{plannerTexts.planner}</h1>
           </div>
@@ -73,9 +73,9 @@ export function PlannerRail(props: PlannerRailProps) {
         <footer className="planner-rail-footer">
           <button type="button" onClick={onSettings}>
             <Settings size={17} aria-hidden="true" />
-            {plannerTexts.settings}
+            {uiTexts.settings}
           </button>
-          <button type="button" aria-label={plannerTexts.lock} title={plannerTexts.lock} onClick={onLock}>
+          <button type="button" aria-label={uiTexts.lock} title={uiTexts.lock} onClick={onLock}>
             <Lock size={17} aria-hidden="true" />
           </button>
         </footer>

@@ -5,6 +5,7 @@ import { forwardRef, useEffect, useRef, useState, useImperativeHandle } from "re
 import { createPortal } from "react-dom";
 import type { Assignee } from "../core/records";
 import type { PlannerFilters } from "./board";
+import { plannerTexts, taskTexts } from "../core/texts";
 
 export const narrowQuery = "(max-width: 900px)";
 
@@ -46,18 +47,18 @@ export const PlannerTools = forwardRef<PlannerToolsHandle, PlannerToolsProps>(fu
   };
   const shown = assignees.filter((assignee) => !assignee.archived);
   const chosen = assignees.find((assignee) => assignee.id === filters.assigneeId);
-  const title = filters.assigneeId === "none" ? "Без исполнителя" : (chosen?.name ?? "Не выбрано");
+  const title = filters.assigneeId === "none" ? taskTexts.noAssignee : (chosen?.name ?? plannerTexts.notChosen);
   const person = (
     <label className="planner-person">
-      <span className="nav-label">ИСПОЛНИТЕЛЬ</span>
+      <span className="nav-label">{plannerTexts.assigneeFilter}</span>
       <select
-        aria-label="Исполнитель"
+        aria-label={taskTexts.assigneeLabel}
         title={title}
         value={filters.assigneeId ?? ""}
         onChange={(event) => onFilters({ ...filters, assigneeId: event.target.value === "" ? null : event.target.value })}
       >
-        <option value="">Не выбрано</option>
-        <option value="none">Без исполнителя</option>
+        <option value="">{plannerTexts.notChosen}</option>
+        <option value="none">{taskTexts.noAssignee}</option>
         {shown.map((assignee) => (
           <option key={assignee.id} value={assignee.id}>
             {assignee.name}
@@ -73,8 +74,8 @@ export const PlannerTools = forwardRef<PlannerToolsHandle, PlannerToolsProps>(fu
         <Search size={15} aria-hidden="true" />
         <input
           ref={search}
-          aria-label="Поиск по названию задачи"
-          placeholder="Введите название задачи"
+          aria-label={plannerTexts.searchTasks}
+          placeholder={plannerTexts.searchPlaceholder}
           autoComplete="off"
           spellCheck={false}
           value={filters.query}
@@ -89,7 +90,7 @@ export const PlannerTools = forwardRef<PlannerToolsHandle, PlannerToolsProps>(fu
           }}
         />
         {filters.query !== "" && (
-          <button type="button" aria-label="Очистить поиск" title="Очистить поиск" onClick={clear}>
+          <button type="button" aria-label={plannerTexts.clearSearch} title={plannerTexts.clearSearch} onClick={clear}>
             <X size={14} aria-hidden="true" />
           </button>
         )}

@@ -4,6 +4,7 @@
 // drawing take every decision about cards from here.
 import type { PlannerChanged, PlannerOverview, Task } from "../core/records";
 import { dottedDate } from "../editor/dates";
+import { plannerTexts, taskTexts } from "../core/texts";
 
 /** The three lists of the planner. */
 export type PlannerView = "active" | "archived" | "deleted";
@@ -156,12 +157,12 @@ export function dateBadge(task: Pick<Task, "startDate" | "deadline">, today: str
   const { startDate: start, deadline } = task;
   if (start === null && deadline === null) return null;
   const overdue = deadline !== null && !completed && deadline < today;
-  const title = [start !== null ? `Старт: ${dottedDate(start)}` : "", deadline !== null ? `Дедлайн: ${dottedDate(deadline)}` : ""]
+  const title = [start !== null ? `${taskTexts.start}: ${dottedDate(start)}` : "", deadline !== null ? `${taskTexts.deadline}: ${dottedDate(deadline)}` : ""]
     .filter((part) => part !== "")
     .join(" · ");
   let text: string;
-  if (deadline === null) text = `Старт · ${dottedDate(start ?? "")}`;
+  if (deadline === null) text = `${taskTexts.start} · ${dottedDate(start ?? "")}`;
   else if (start !== null && start !== deadline) text = `${dottedDate(start)} → ${dottedDate(deadline)}`;
   else text = dottedDate(deadline);
-  return { overdue, dateTime: deadline ?? start ?? "", title, text: overdue ? `Просрочено · ${text}` : text };
+  return { overdue, dateTime: deadline ?? start ?? "", title, text: overdue ? `${plannerTexts.overdue} · ${text}` : text };
 }

@@ -3,6 +3,7 @@
 // paging, the stored draft and the dialog's results.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Task } from "../core/records";
+import { plannerTexts } from "../core/texts";
 import { installBackend, settle, type FakeBackend } from "../testing/backend";
 import { removeShell } from "../testing/fakeShell";
 import { card, changed, overview } from "../testing/planner";
@@ -225,7 +226,7 @@ describe("the dialog", () => {
     const draft = draftStore.openTask();
     backend.next("getPlannerDraft").resolve({ id: "d2", title: "", document: {}, startDate: null, deadline: null, assigneeId: null, revision: 0 });
     await draft;
-    expect(draftStore.getSnapshot()).toMatchObject({ dialog: null, error: module.draftGoneText });
+    expect(draftStore.getSnapshot()).toMatchObject({ dialog: null, error: plannerTexts.draftGone });
   });
 
   it("notes a saved task that the filter hides for 6 seconds, and a closed editable dialog forgets the stored draft", async () => {

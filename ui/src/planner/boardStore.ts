@@ -7,6 +7,7 @@ import { isoLocalDate } from "../core/dates";
 import type { Draft, PlannerChange, PlannerChanged, Task } from "../core/records";
 import { errorText, sendRequest } from "../core/request";
 import { Generation, Store, Timeout, type Turn } from "../core/store";
+import { plannerTexts } from "../core/texts";
 import {
   applyPlannerFilters,
   defaultPlannerFilters,
@@ -59,7 +60,6 @@ export interface BoardCards {
   visibleGroups: StageGroups;
 }
 
-export const draftGoneText = "Черновик недоступен";
 /** `today` is recomputed this often. */
 export const todayIntervalMs = 30_000;
 /** The note that a saved task is hidden by the filter stays this long. */
@@ -281,7 +281,7 @@ export class BoardStore extends Store<BoardViewState> {
         }
       } else {
         const draft = await sendRequest("getPlannerDraft");
-        if (draft === null || draft.id !== held(this.state)?.draftId) throw new Error(draftGoneText);
+        if (draft === null || draft.id !== held(this.state)?.draftId) throw new Error(plannerTexts.draftGone);
         if (current()) this.update({ dialog: { initial: draft, readOnly: false, recovered: true } });
       }
     } catch (error) {

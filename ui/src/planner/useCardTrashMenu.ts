@@ -4,6 +4,7 @@
 import { useEffect, useRef } from "react";
 import type { Task } from "../core/records";
 import { registerContextMenuBridge } from "../editor/contextMenuBridge";
+import { uiTexts } from "../core/texts";
 
 interface PendingCard {
   id: string;
@@ -32,7 +33,7 @@ export function useCardTrashMenu(cards: Task[], blocked: boolean, trash: (card: 
     const prepare = () => {
       const card = pending.current;
       if (card === null || dialogOpen()) return null;
-      return { label: "В корзину", token: card.token, enabled: !latest.current.blocked, appendWithoutSelectAll: true };
+      return { label: uiTexts.delete, token: card.token, enabled: !latest.current.blocked, appendWithoutSelectAll: true };
     };
     const run = (token: string) => {
       const card = pending.current;

@@ -2,6 +2,7 @@
 // against the limits, encoded again as PNG and stored with `addPastedImage`.
 import type { Attachment } from "../../core/records";
 import { sendRequest } from "../../core/request";
+import { editorTexts } from "../../core/texts";
 import { blobFromBase64 } from "./attachment";
 
 /** 25 MiB, the largest picture before and after re-encoding. */
@@ -9,16 +10,6 @@ export const maxImageBytes = 26_214_400;
 export const maxImagePixels = 16_000_000;
 /** The most pictures one paste may carry. */
 export const maxPastedImages = 8;
-
-export const importTexts = {
-  tooLarge: "Максимальный размер изображения — 25 МБ",
-  undecodable: "Не удалось прочитать изображение из буфера",
-  tooManyPixels: "Изображение слишком большое: максимум 16 миллионов пикселей",
-  pngTooLarge: "После обработки изображение превышает 25 МБ",
-  unreadable: "Не удалось прочитать изображение",
-  cancelled: "Вставка отменена: запись закрыта",
-  tooMany: "Вставляйте не больше 8 изображений за раз",
-} as const;
 
 /** A decoded picture. */
 export interface DecodedImage {
@@ -95,39 +86,39 @@ export async function importPastedImage(
   codec: ImageCodec = browserCodec,
 ): Promise<Attachment> {
   if (file.size === 0 || file.size > maxImageBytes) {
-    throw new Error(importTexts.tooLarge);
+    throw new Error(editorTexts.imageTooLarge);
   }
   let image: DecodedImage;
   try {
     image = await codec.decode(file);
   } catch {
-    throw new Error(importTexts.undecodable);
+    throw new Error(editorTexts.imageUndecodable);
   }
   let png: Blob;
   try {
     if (image.width * image.height > maxImagePixels) {
-      throw new Error(importTexts.tooManyPixels);
+      throw new Error(editorTexts.imageTooManyPixels);
     }
     try {
       png = await codec.encodePng(image);
     } catch {
-      throw new Error(importTexts.undecodable);
+      throw new Error(editorTexts.imageUndecodable);
     }
   } finally {
     image.close();
   }
   if (png.size > maxImageBytes) {
-    throw new Error(importTexts.pngTooLarge);
+    throw new Error(editorTexts.pngTooLarge);
   }
   let data: string;
   try {
     const url = await readAsDataUrl(png);
     data = url.slice(url.indexOf(",") + 1);
   } catch {
-    throw new Error(importTexts.unreadable);
+    throw new Error(editorTexts.imageUnreadable);
   }
   if (!stillWanted()) {
-    throw new Error(importTexts.cancelled);
+    throw new Error(editorTexts.pasteCancelled);
   }
   return sendRequest("addPastedImage", { data });
 }

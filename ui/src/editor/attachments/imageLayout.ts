@@ -1,4 +1,5 @@
 // Width and placement of pictures in the text column.
+import { editorTexts } from "../../core/texts";
 
 export type ImageLayout = "block" | "left" | "right";
 
@@ -49,5 +50,5 @@ export function applyImageLayout(
 /** A file size as the file card shows it: whole kilobytes, rounded up. */
 export function fileSizeLabel(size: unknown): string {
   const bytes = typeof size === "number" && Number.isFinite(size) && size > 0 ? size : 0;
-  return `${Math.ceil(bytes / 1024)} КБ`;
+  return `${Math.ceil(bytes / 1024)} ${editorTexts.kilobytes}`;
 }
