@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { editorTexts, pdfTexts, plannerSettingsTexts, plannerTexts, taskTexts, uiTexts } from "./texts";
+import { editorTexts, journalTexts, pdfTexts, plannerSettingsTexts, plannerTexts, taskTexts, uiTexts } from "./texts";
 
 // Every key the page uses, in the order texts.ts defines them.
 const tableKeys = [
@@ -86,7 +86,7 @@ describe("uiTexts", () => {
 });
 
 describe("the area tables", () => {
-  const tables = { uiTexts, plannerTexts, pdfTexts, taskTexts, plannerSettingsTexts, editorTexts };
+  const tables = { uiTexts, plannerTexts, pdfTexts, taskTexts, plannerSettingsTexts, editorTexts, journalTexts };
 
   it.each(Object.entries(tables))("%s is frozen and holds non-empty texts without placeholders", (_name, table) => {
     expect(Object.isFrozen(table)).toBe(true);
@@ -110,7 +110,7 @@ describe("the area tables", () => {
   it("gives a text of the area tables one key, and none that the shell's or the board's table holds", () => {
     const shared = new Set<string>([...Object.values(uiTexts), ...Object.values(plannerTexts)]);
     const seen = new Map<string, string>();
-    for (const [name, table] of Object.entries({ pdfTexts, taskTexts, plannerSettingsTexts, editorTexts })) {
+    for (const [name, table] of Object.entries({ pdfTexts, taskTexts, plannerSettingsTexts, editorTexts, journalTexts })) {
       for (const [key, text] of Object.entries(table)) {
         expect(shared.has(text), `${name}.${key}`).toBe(false);
         expect(seen.get(text), `${name}.${key}`).toBeUndefined();

@@ -342,4 +342,23 @@ export const editorTexts = Object.freeze({
   pasteCancelled: "Вставка отменена: запись закрыта",
   tooManyImages: "Вставляйте не больше 8 изображений за раз",
   kilobytes: "КБ",
+  entryText: "Текст записи",
+  openTask: "Открыть задачу",
+} as const);
+
+/** The diary's own texts: its list, the open entry's header and its task links. */
+export const journalTexts = Object.freeze({
+  personalSpace: "ВАШЕ ЛИЧНОЕ ПРОСТРАНСТВО",
+  noEntries: "Пока нет записей",
+  section: "Раздел дневника",
+  entryDate: "Дата записи",
+  entryTitle: "Название записи",
+  unfavorite: "Убрать из избранного",
+  entryClosed: "Запись закрыта",
+  taskUnavailable: "Задача недоступна",
+  taskInTrash: "В корзине",
+  taskDone: "Выполнена",
+  taskNotDone: "Не выполнена",
+  undoUnavailable: "Связь уже изменилась. Отмена недоступна.",
+  draftChanged: "Черновик изменился",
 } as const);

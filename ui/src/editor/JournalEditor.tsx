@@ -8,7 +8,7 @@ import { EditorContent } from "@tiptap/react";
 import { useEffect, useRef, useState } from "react";
 import type { DocNode } from "../core/records";
 import { errorText } from "../core/request";
-import { uiTexts } from "../core/texts";
+import { editorTexts, uiTexts } from "../core/texts";
 import { addFileFromDialog, importImages } from "./attachments/insertAttachments";
 import { BlockMenuKeys } from "./blockMenuKeys";
 import { EditorToolbar } from "./EditorToolbar";
@@ -88,7 +88,7 @@ export function JournalEditor(props: JournalEditorProps) {
       editorProps: {
         attributes: {
           class: "journal-prose",
-          "aria-label": "Текст записи",
+          "aria-label": editorTexts.entryText,
           role: "textbox",
           "aria-multiline": "true",
           spellcheck: "false",

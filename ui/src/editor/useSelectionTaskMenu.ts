@@ -9,7 +9,6 @@ import { errorText } from "../core/request";
 import { editorTexts } from "../core/texts";
 import { registerContextMenuBridge, type ContextMenuItem } from "./contextMenuBridge";
 import type { TaskLinkActions } from "./taskLinks/taskLink";
-import { openTaskLabel } from "./taskLinks/taskLinkDecorations";
 import { collapseWhitespace, fragmentsInRange } from "./taskLinks/taskLinkRanges";
 
 export const selectionMenuOrder = 10;
@@ -39,7 +38,7 @@ export function selectionFacts(selection: Selection): SelectionFacts {
 
 function menuLabel(links: number): string {
   if (links >= 2) return editorTexts.manyLinks;
-  return links === 1 ? openTaskLabel : editorTexts.createTask;
+  return links === 1 ? editorTexts.openTask : editorTexts.createTask;
 }
 
 interface MenuTarget {

@@ -3,7 +3,7 @@
 import { CalendarDays, Lock, PanelLeftOpen, Plus, Search, Shield, X } from "lucide-react";
 import { useCallback, type ReactNode } from "react";
 import { shortDateLabel } from "../core/dates";
-import { uiTexts } from "../core/texts";
+import { journalTexts, plannerTexts, uiTexts } from "../core/texts";
 import { IconButton } from "../widgets/IconButton";
 import type { DiaryState } from "./diaryStore";
 import type { ListFilter } from "./entry";
@@ -21,7 +21,7 @@ function emptyListText({ searchQuery, listFilter }: DiaryState): string {
   if (searchQuery !== "") return uiTexts.emptySearch;
   if (listFilter === "trash") return uiTexts.emptyTrash;
   if (listFilter === "favorites") return uiTexts.emptyFavorites;
-  return "Пока нет записей";
+  return journalTexts.noEntries;
 }
 
 export interface EntryColumnProps {
@@ -50,7 +50,7 @@ export function EntryColumn({ store, diary, collapsed, children }: EntryColumnPr
           <div className="mode-tabs">
             <h1>{uiTexts.journal}</h1>
             <button type="button" onClick={() => void store.showPlanner()}>
-              Планер
+              {plannerTexts.planner}
             </button>
           </div>
           <IconButton title={uiTexts.newEntry} onClick={() => void journal.createEntry()}>
@@ -59,7 +59,7 @@ export function EntryColumn({ store, diary, collapsed, children }: EntryColumnPr
         </header>
         <div className="compact-nav">
           <select
-            aria-label="Раздел дневника"
+            aria-label={journalTexts.section}
             value={listFilter}
             onChange={(event) => journal.chooseFilter(event.target.value as ListFilter)}
           >

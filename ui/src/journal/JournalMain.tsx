@@ -19,7 +19,7 @@ import { useCallback, useEffect, useMemo, useRef } from "react";
 import { shortDateLabel } from "../core/dates";
 import { countOf, wordForms } from "../core/plural";
 import type { DocNode, Entry } from "../core/records";
-import { uiTexts } from "../core/texts";
+import { journalTexts, uiTexts } from "../core/texts";
 import { JournalEditor } from "../editor/JournalEditor";
 import type { PdfSource } from "../editor/pdfSource";
 import type { TaskLinkActions } from "../editor/taskLinks/taskLink";
@@ -61,7 +61,7 @@ function EmptyCanvas({ diary, onNewEntry }: { diary: DiaryState; onNewEntry: () 
       <div className="empty-mark" aria-hidden="true">
         <Feather size={36} strokeWidth={1} />
       </div>
-      <p className="eyebrow">ВАШЕ ЛИЧНОЕ ПРОСТРАНСТВО</p>
+      <p className="eyebrow">{journalTexts.personalSpace}</p>
       <h2>{title}</h2>
       <p>{body}</p>
       {offerNew && (
@@ -112,7 +112,7 @@ function EntryDocument({ store, entry, editable, links }: EntryDocumentProps) {
           <span className="date-dot" aria-hidden="true" />
           <input
             type="date"
-            aria-label="Дата записи"
+            aria-label={journalTexts.entryDate}
             value={entry.date}
             disabled={!editable}
             onChange={(event) => {
@@ -128,7 +128,7 @@ function EntryDocument({ store, entry, editable, links }: EntryDocumentProps) {
           ref={title}
           className="title-input"
           spellCheck={false}
-          aria-label="Название записи"
+          aria-label={journalTexts.entryTitle}
           placeholder={uiTexts.titlePlaceholder}
           maxLength={300}
           value={entry.title}
@@ -202,7 +202,7 @@ export function JournalMain({ store, shell, diary, links }: JournalMainProps) {
               <SaveIndicator status={diary.saveStatus} onClick={flush} />
               <span className="action-divider" aria-hidden="true" />
               <IconButton
-                title={entry.favorite ? "Убрать из избранного" : uiTexts.favorites}
+                title={entry.favorite ? journalTexts.unfavorite : uiTexts.favorites}
                 active={entry.favorite}
                 onClick={() => void journal.toggleEntryFlag("favorite", !entry.favorite)}
               >

@@ -6,6 +6,7 @@
 // starts and checked after each awaited request.
 import type { Entry, EntrySummary } from "../core/records";
 import { sendRequest } from "../core/request";
+import { journalTexts, uiTexts } from "../core/texts";
 import { dottedDate } from "../editor/dates";
 import type { PdfCapture } from "../editor/pdfSource";
 import type { UiSettings } from "../settings/uiSettings";
@@ -67,7 +68,6 @@ export const autosaveDelayMs = 500;
 /** The list is reloaded this long after the last change of the query or the filters. */
 export const listReloadDelayMs = 180;
 /** What the PDF capture fails with once the entry it was asked for is closed. */
-export const entryClosedText = "Запись закрыта";
 
 type EntryChanges = Partial<Pick<Entry, "date" | "title" | "document">>;
 type ListFilters = Pick<DiaryState, "listFilter" | "searchQuery" | "dateFilter">;
@@ -409,7 +409,7 @@ export class DiaryStore extends Store<DiaryState> {
   /** The suggested name of the open entry's PDF file. */
   pdfName(): string {
     const entry = this.state.currentEntry;
-    return entry?.title || entry?.date || "Дневник";
+    return entry?.title || entry?.date || uiTexts.journal;
   }
 
   /** What the PDF export prints: a copy of the open entry once its image imports have finished. */
@@ -421,7 +421,7 @@ export class DiaryStore extends Store<DiaryState> {
     }
     const entry = this.state.currentEntry;
     if (turn.stale() || entry === null || entry.id !== id) {
-      throw new Error(entryClosedText);
+      throw new Error(journalTexts.entryClosed);
     }
     const copy = structuredClone(entry);
     return { kind: "diary", title: copy.title, metadata: [dottedDate(copy.date)], document: copy.document };

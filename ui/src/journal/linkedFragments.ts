@@ -2,18 +2,16 @@
 // link icons and the task-created notice show them.
 import type { PlannerOverview, Task, TaskLink } from "../core/records";
 import { sendRequest } from "../core/request";
+import { journalTexts, plannerSettingsTexts } from "../core/texts";
 import type { LinkedFragment } from "../editor/taskLinks/taskLink";
-
-/** The title of a link whose task is gone (purged) or has no title. */
-export const unavailableTaskText = "Задача недоступна";
 
 /** `plannerTaskStates` is asked for at most this many tasks at a time. */
 export const taskStatesChunk = 100;
 
 function statusOf(task: Task | undefined, completed: boolean): string {
-  if (task?.deleted) return "В корзине";
-  if (task?.archived) return "В архиве";
-  return completed ? "Выполнена" : "Не выполнена";
+  if (task?.deleted) return journalTexts.taskInTrash;
+  if (task?.archived) return plannerSettingsTexts.archivedMark;
+  return completed ? journalTexts.taskDone : journalTexts.taskNotDone;
 }
 
 /** A link row with its task's title and state; `task` is missing when the back end has none. */
@@ -25,7 +23,7 @@ export function toLinkedFragment(row: TaskLink, task: Task | undefined, overview
     entryId: row.entryId,
     taskId: row.taskId,
     active: row.active,
-    title: task !== undefined && task.title !== "" ? task.title : unavailableTaskText,
+    title: task !== undefined && task.title !== "" ? task.title : journalTexts.taskUnavailable,
     completed,
     status: statusOf(task, completed),
   };

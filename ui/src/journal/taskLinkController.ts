@@ -13,14 +13,13 @@ import { TextSelection, type Selection, type SelectionBookmark, type Transaction
 import type { Draft, Entry, Task, TaskLink } from "../core/records";
 import { sendRequest } from "../core/request";
 import { allOf, Generation, Store, Timeout, type Turn } from "../core/store";
+import { journalTexts } from "../core/texts";
 import type { LinkedFragment } from "../editor/taskLinks/taskLink";
 import { addTaskLinkTransaction, removeTaskLinkTransaction } from "../editor/taskLinks/taskLinkProtection";
 import { fragmentRanges, type FragmentRange } from "../editor/taskLinks/taskLinkRanges";
 import { toSaveEntry } from "./entry";
-import { loadTaskStates, toLinkedFragment, unavailableTaskText } from "./linkedFragments";
+import { loadTaskStates, toLinkedFragment } from "./linkedFragments";
 
-export const undoUnavailableText = "Связь уже изменилась. Отмена недоступна.";
-export const draftChangedText = "Черновик изменился";
 /** The task-created notice disappears this long after it was set. */
 export const taskNoticeMs = 10_000;
 
@@ -196,7 +195,7 @@ export class TaskLinkController extends Store<TaskLinkState> {
         !current() ||
         !fragmentRanges(editor.state.doc).has(notice.fragmentId)
       ) {
-        throw new Error(undoUnavailableText);
+        throw new Error(journalTexts.undoUnavailable);
       }
       await this.whileReadOnly(editor, async () => {
         const tr = removeTaskLinkTransaction(editor, notice.fragmentId);
@@ -228,7 +227,7 @@ export class TaskLinkController extends Store<TaskLinkState> {
       }
       const link = links.find((row) => row.fragmentId === fragmentId);
       if (link === undefined) {
-        throw new Error(unavailableTaskText);
+        throw new Error(journalTexts.taskUnavailable);
       }
       const [task, draft] = await Promise.all([
         sendRequest("getPlannerTask", { id: link.taskId }),
@@ -238,7 +237,7 @@ export class TaskLinkController extends Store<TaskLinkState> {
         return;
       }
       if (draft !== null && draft.id !== task.id) {
-        throw new Error(draftChangedText);
+        throw new Error(journalTexts.draftChanged);
       }
       this.update({ opened: { task, draft, draftId: overview.draftId } });
     };

@@ -2,8 +2,7 @@
 // opened linked task and the notice of a task just made from diary text.
 import { useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import type { Entry } from "../core/records";
-import { taskTexts, uiTexts } from "../core/texts";
-import { openTaskLabel } from "../editor/taskLinks/taskLinkDecorations";
+import { editorTexts, taskTexts, uiTexts } from "../core/texts";
 import type { OpenedTask, TaskLinkController, TaskLinkState } from "../journal/taskLinkController";
 import { TaskDialog } from "../planner/TaskDialog";
 import { toTaskDraft } from "../planner/taskDraft";
@@ -94,7 +93,7 @@ export function TaskLinkUi({ controller, state, active, entry }: TaskLinkUiProps
         <div ref={placed.notice} className={placed.place ? "notice task-created-notice in-footer" : "notice task-created-notice"} style={placed.place} role="status">
           <span>{taskTexts.created}</span>
           <button type="button" disabled={busy} onClick={() => controller.open(notice.fragmentId)}>
-            {openTaskLabel}
+            {editorTexts.openTask}
           </button>
           <button type="button" disabled={busy || !undoable} onClick={() => void controller.undo()}>
             {uiTexts.undo}

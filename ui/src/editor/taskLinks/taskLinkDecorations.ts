@@ -4,12 +4,11 @@
 import type { Node as ProseMirrorNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
+import { editorTexts } from "../../core/texts";
 import type { LinkedFragment, TaskLinkActions } from "./taskLink";
 import { fragmentIdOf, fragmentRanges } from "./taskLinkRanges";
 
 export type TaskLinkActionsSource = () => TaskLinkActions | undefined;
-
-export const openTaskLabel = "Открыть задачу";
 
 /** The icon after a linked fragment: its press keeps the selection, its click opens the task. */
 function linkIcon(link: LinkedFragment, open: (fragmentId: string) => void): HTMLButtonElement {
@@ -19,7 +18,7 @@ function linkIcon(link: LinkedFragment, open: (fragmentId: string) => void): HTM
   button.dataset.fragment = link.fragmentId;
   button.textContent = link.completed ? "✓" : "▣";
   button.title = `${link.title} · ${link.status}`;
-  button.setAttribute("aria-label", `${openTaskLabel}: ${link.title}`);
+  button.setAttribute("aria-label", `${editorTexts.openTask}: ${link.title}`);
   button.addEventListener("mousedown", (event) => event.preventDefault());
   button.addEventListener("click", (event) => {
     event.preventDefault();
