@@ -97,6 +97,14 @@ describe("the area tables", () => {
     }
   });
 
+  it.each([
+    ["personalSpace", "ВАШЕ ЛИЧНОЕ ПРОСТРАНСТВО"],
+    ["undoUnavailable", "Связь уже изменилась. Отмена недоступна."],
+    ["taskNotDone", "Не выполнена"],
+  ] as const)("journalTexts.%s reads exactly as given", (key, text) => {
+    expect(journalTexts[key]).toBe(text);
+  });
+
   it("gives a text of the shell's and the board's tables one key", () => {
     const seen = new Map<string, string>();
     for (const [name, table] of Object.entries({ uiTexts, plannerTexts })) {
