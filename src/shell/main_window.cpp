@@ -186,12 +186,10 @@ gboolean MainWindow::on_permission(WebKitWebView*, WebKitPermissionRequest* requ
   return TRUE;
 }
 
-void MainWindow::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+void MainWindow::on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+  // Whatever the reason (a crash, the memory limit, a kill), the same: the
+  // application keeps no log of it.
   auto* self = static_cast<MainWindow*>(data);
-  std::fprintf(stderr, "odl: the page's web process ended (%s)\n",
-               reason == WEBKIT_WEB_PROCESS_CRASHED             ? "crashed"
-               : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
-                                                                    : "ended");
   // The view would go on showing the last frame of the page, the journal's
   // text included: the window shows its bare background until a new page
   // has loaded.
