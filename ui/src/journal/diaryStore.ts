@@ -98,7 +98,12 @@ export class DiaryStore extends Store<DiaryState> {
     super(initialDiary);
     this.autosave = new AutosaveQueue<Entry>(
       (entry) => sendRequest("save", { entry: toSaveEntry(entry) }),
-      (saveStatus) => this.update({ saveStatus }),
+      // Every key of an edit reports "dirty": only a change is drawn.
+      (saveStatus) => {
+        if (saveStatus !== this.state.saveStatus) {
+          this.update({ saveStatus });
+        }
+      },
       (saved) => this.onSaved(saved),
     );
   }
