@@ -252,7 +252,7 @@ describe("the open entry", () => {
   });
 
   it("counts the words again once typing pauses, and at once for another entry; the save takes the newest text", async () => {
-    journal([summaryA, row("b", "2024-04-30")]);
+    journal([summaryA, row("b", "2024-04-30")]).answer("save", saved);
     vi.useFakeTimers();
     const app = await startApp();
     const footer = () => text(get(app, ".journal-footer"));
@@ -267,11 +267,8 @@ describe("the open entry", () => {
       });
     }
     expect(footer()).toBe(`${texts.private}3 слова`);
-    await act(async () => vi.advanceTimersByTimeAsync(300));
+    await act(async () => vi.advanceTimersByTimeAsync(400));
     expect(footer()).toBe(`${texts.private}6 слов`);
-
-    backend.answer("save", saved);
-    await act(async () => vi.advanceTimersByTimeAsync(500));
     await flush();
     const saves = backend.requests().filter((request) => request.type === "save");
     expect(saves.map((request) => (request.entry as Entry).document)).toEqual([
@@ -280,7 +277,7 @@ describe("the open entry", () => {
 
     // Another entry is counted as it opens.
     backend.answer("get", { ...entryA, id: "b", document: { type: "doc", content: [paragraphOf("одно")] } });
-    await click(cards(app)[1].querySelector("button") ?? cards(app)[1]);
+    await click(cards(app)[1]);
     await flush();
     expect(footer()).toBe(`${texts.private}1 слово`);
   });
