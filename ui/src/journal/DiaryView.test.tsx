@@ -1,6 +1,7 @@
 // The diary view as the user sees it inside the whole page: the entry list,
 // the open entry with its save state, the empty texts, the footer actions and
 // the export modal.
+import type { Editor } from "@tiptap/core";
 import { act, createElement, useSyncExternalStore } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Entry, EntrySummary } from "../core/records";
@@ -8,7 +9,7 @@ import { installBackend, type FakeBackend, type Request } from "../testing/backe
 import { installDialogMethods } from "../testing/dialog";
 import { removeShell } from "../testing/fakeShell";
 import { click, fire, flush, get, render, text, typeInto, type Rendered } from "../testing/render";
-import { conflictText, entryA } from "./testEntries";
+import { conflictText, entryA, paragraphOf } from "./testEntries";
 
 let backend: FakeBackend;
 let page: Rendered | undefined;
@@ -248,6 +249,37 @@ describe("the open entry", () => {
     expect(saves.map((request) => (request.entry as Entry).revision)).toEqual([3, 3]);
     expect(saves[1]).toEqual(saves[0]);
     expect(state()).toEqual(["save-indicator saved", texts.saved, texts.autosaveNote, "svg"]);
+  });
+
+  it("counts the words again once typing pauses, and at once for another entry; the save takes the newest text", async () => {
+    journal([summaryA, row("b", "2024-04-30")]).answer("save", saved);
+    vi.useFakeTimers();
+    const app = await startApp();
+    const footer = () => text(get(app, ".journal-footer"));
+    const editor = (get(app, ".journal-prose") as HTMLElement & { editor: Editor }).editor;
+    expect(footer()).toBe(`${texts.private}3 слова`);
+
+    // Typing word by word: the count stands while the keys come, then follows.
+    for (const word of [" четыре", " пять", " шесть"]) {
+      await act(async () => {
+        editor.commands.insertContentAt(editor.state.doc.content.size - 1, word);
+        await vi.advanceTimersByTimeAsync(100);
+      });
+    }
+    expect(footer()).toBe(`${texts.private}3 слова`);
+    await act(async () => vi.advanceTimersByTimeAsync(400));
+    expect(footer()).toBe(`${texts.private}6 слов`);
+    await flush();
+    const saves = backend.requests().filter((request) => request.type === "save");
+    expect(saves.map((request) => (request.entry as Entry).document)).toEqual([
+      { type: "doc", content: [paragraphOf("три слова здесь четыре пять шесть")] },
+    ]);
+
+    // Another entry is counted as it opens.
+    backend.answer("get", { ...entryA, id: "b", document: { type: "doc", content: [paragraphOf("одно")] } });
+    await click(cards(app)[1]);
+    await flush();
+    expect(footer()).toBe(`${texts.private}1 слово`);
   });
 
   it("shows a new page until its first save", async () => {

@@ -1,5 +1,5 @@
 // The diary view of the journal screen: the entry column and the main area.
-import { useEffect } from "react";
+import { useEffect, useMemo } from "react";
 import { KeyboardGuide } from "../keyboard/KeyboardGuide";
 import { keyboardHeightOf, keyboardWidthOf } from "../settings/uiSettings";
 import type { DiaryState } from "./diaryStore";
@@ -23,18 +23,37 @@ export function DiaryView({ store, shell, diary, links }: DiaryViewProps) {
   }, [store]);
   useFragmentJump(store.diary, diary.jumpTarget, diary.currentEntry?.id ?? null, links?.actions?.links);
 
+  const { keyboardVisible } = shell.uiSettings;
+  const keyboardHeight = keyboardHeightOf(shell.uiSettings);
+  const keyboardWidth = keyboardWidthOf(shell.uiSettings);
+  // The same element while typing, so that the column is not drawn again.
+  const guide = useMemo(
+    () =>
+      keyboardVisible === true && (
+        <KeyboardGuide
+          height={keyboardHeight}
+          width={keyboardWidth}
+          onHeight={(height) => store.saveSettingsPatch({ keyboardHeight: height })}
+          onWidth={(width) => store.saveSettingsPatch({ keyboardWidth: width })}
+          onClose={() => store.saveSettingsPatch({ keyboardVisible: false })}
+        />
+      ),
+    [store, keyboardVisible, keyboardHeight, keyboardWidth],
+  );
+
   return (
     <>
-      <EntryColumn store={store} diary={diary} collapsed={!shell.navOpen}>
-        {shell.uiSettings.keyboardVisible === true && (
-          <KeyboardGuide
-            height={keyboardHeightOf(shell.uiSettings)}
-            width={keyboardWidthOf(shell.uiSettings)}
-            onHeight={(keyboardHeight) => store.saveSettingsPatch({ keyboardHeight })}
-            onWidth={(keyboardWidth) => store.saveSettingsPatch({ keyboardWidth })}
-            onClose={() => store.saveSettingsPatch({ keyboardVisible: false })}
-          />
-        )}
+      <EntryColumn
+        store={store}
+        collapsed={!shell.navOpen}
+        currentId={diary.currentEntry?.id ?? null}
+        listFilter={diary.listFilter}
+        searchQuery={diary.searchQuery}
+        dateFilter={diary.dateFilter}
+        listRows={diary.listRows}
+        hasMore={diary.hasMore}
+      >
+        {guide}
       </EntryColumn>
       <JournalMain store={store} shell={shell} diary={diary} links={links} />
     </>

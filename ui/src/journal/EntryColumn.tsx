@@ -1,7 +1,7 @@
 // The entry column: the way to the planner, the filters, the search and the
 // list of entries.
 import { CalendarDays, Lock, PanelLeftOpen, Plus, Search, Shield, X } from "lucide-react";
-import { useCallback, type ReactNode } from "react";
+import { memo, useCallback, type ReactNode } from "react";
 import { shortDateLabel } from "../core/dates";
 import { journalTexts, plannerTexts, uiTexts } from "../core/texts";
 import { IconButton } from "../widgets/IconButton";
@@ -17,26 +17,31 @@ const filterNames: Record<ListFilter, string> = {
 };
 
 /** What the list says when it is empty. */
-function emptyListText({ searchQuery, listFilter }: DiaryState): string {
+function emptyListText({ searchQuery, listFilter }: EntryColumnProps): string {
   if (searchQuery !== "") return uiTexts.emptySearch;
   if (listFilter === "trash") return uiTexts.emptyTrash;
   if (listFilter === "favorites") return uiTexts.emptyFavorites;
   return journalTexts.noEntries;
 }
 
-export interface EntryColumnProps {
+/** The parts of the journal's state that the column shows: not the open entry's edits. */
+type ListState = Pick<DiaryState, "listFilter" | "searchQuery" | "dateFilter" | "listRows" | "hasMore">;
+
+export interface EntryColumnProps extends ListState {
   store: JournalShell;
-  diary: DiaryState;
+  /** The open entry's id, or null. */
+  currentId: string | null;
   collapsed: boolean;
   /** Shown under the list (the keyboard guide). */
   children?: ReactNode;
 }
 
-export function EntryColumn({ store, diary, collapsed, children }: EntryColumnProps) {
+/** Drawn again only when what it shows changes, not for every key typed in the open entry. */
+export const EntryColumn = memo(function EntryColumn(props: EntryColumnProps) {
+  const { store, collapsed, children, currentId, listFilter, searchQuery, dateFilter, listRows, hasMore } = props;
   const journal = store.diary;
   const openEntry = useCallback((id: string) => void journal.openEntry(id), [journal]);
   const loadMore = useCallback(() => void store.runBusy(() => journal.loadMoreEntries()), [store, journal]);
-  const { listFilter, searchQuery, dateFilter, listRows, hasMore } = diary;
 
   return (
     <div className="entry-column">
@@ -104,11 +109,11 @@ export function EntryColumn({ store, diary, collapsed, children }: EntryColumnPr
         </div>
         <EntryList
           rows={listRows}
-          currentId={diary.currentEntry?.id ?? null}
+          currentId={currentId}
           onSelect={openEntry}
           more={hasMore}
           onMore={loadMore}
-          empty={emptyListText(diary)}
+          empty={emptyListText(props)}
           scope={[listFilter, searchQuery, dateFilter].join("/")}
         />
         <footer className="list-footer">
@@ -123,4 +128,4 @@ export function EntryColumn({ store, diary, collapsed, children }: EntryColumnPr
       {children}
     </div>
   );
-}
+});

@@ -15,20 +15,20 @@ import {
   Star,
   Trash2,
 } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef } from "react";
 import { shortDateLabel } from "../core/dates";
 import { countOf, wordForms } from "../core/plural";
 import type { DocNode, Entry } from "../core/records";
 import { journalTexts, uiTexts } from "../core/texts";
-import { JournalEditor } from "../editor/JournalEditor";
+import { JournalEditor, type JournalEditorProps } from "../editor/JournalEditor";
 import type { PdfSource } from "../editor/pdfSource";
 import type { TaskLinkActions } from "../editor/taskLinks/taskLink";
 import { IconButton } from "../widgets/IconButton";
 import type { DiaryState } from "./diaryStore";
-import { wordCount } from "./entry";
 import { weekdayLabel } from "./labels";
 import { SaveIndicator } from "./SaveIndicator";
 import type { JournalShell, JournalShellState } from "./journalShell";
+import { useWordCount } from "./useWordCount";
 
 /** What the diary's task-link controller lends the open entry's editor. */
 export interface DiaryLinkBinding {
@@ -73,6 +73,16 @@ function EmptyCanvas({ diary, onNewEntry }: { diary: DiaryState; onNewEntry: () 
     </div>
   );
 }
+
+/**
+ * The editor takes its document once, at creation (a new entry gets a new
+ * instance by its key): an edit's new document in the entry drawn again must
+ * not draw the editor and its toolbar again on every key.
+ */
+const EntryEditor = memo(JournalEditor, (before: JournalEditorProps, after: JournalEditorProps) =>
+  (Object.keys(after) as (keyof JournalEditorProps)[]).every((key) => key === "document" || before[key] === after[key]) &&
+  Object.keys(before).length === Object.keys(after).length,
+);
 
 interface EntryDocumentProps {
   store: JournalShell;
@@ -150,7 +160,7 @@ function EntryDocument({ store, entry, editable, links }: EntryDocumentProps) {
             </button>
           </div>
         )}
-        <JournalEditor
+        <EntryEditor
           key={entry.id}
           document={entry.document}
           editable={editable}
@@ -175,7 +185,7 @@ export function JournalMain({ store, shell, diary, links }: JournalMainProps) {
   const journal = store.diary;
   const entry = diary.currentEntry;
   const keyboardVisible = shell.uiSettings.keyboardVisible === true;
-  const words = useMemo(() => (entry === null ? 0 : wordCount(entry.document)), [entry?.document]);
+  const words = useWordCount(entry?.id ?? null, entry?.document ?? null);
   const editable = entry !== null && !entry.deleted && !diary.trashing && links?.busy !== true;
   const flush = () => {
     const turn = store.turn();

@@ -65,6 +65,12 @@ const initialDiary: DiaryState = {
 
 /** An open entry is saved this long after its last edit. */
 export const autosaveDelayMs = 500;
+/**
+ * A change of the open entry's text alone is drawn this long after the last
+ * one: the editor shows the text itself, and what the page draws of it (the
+ * word count) waits until typing pauses. The state holds it at once.
+ */
+export const documentDrawDelayMs = 150;
 /** The list is reloaded this long after the last change of the query or the filters. */
 export const listReloadDelayMs = 180;
 /** What the PDF capture fails with once the entry it was asked for is closed. */
@@ -93,14 +99,26 @@ export class DiaryStore extends Store<DiaryState> {
   private readonly lists = new Generation();
   private readonly flushTimer = new Timeout();
   private readonly listTimer = new Timeout();
+  private readonly drawTimer = new Timeout();
 
   constructor(private readonly host: DiaryHost) {
     super(initialDiary);
     this.autosave = new AutosaveQueue<Entry>(
       (entry) => sendRequest("save", { entry: toSaveEntry(entry) }),
-      (saveStatus) => this.update({ saveStatus }),
+      // Every key of an edit reports "dirty": only a change is drawn.
+      (saveStatus) => {
+        if (saveStatus !== this.state.saveStatus) {
+          this.update({ saveStatus });
+        }
+      },
       (saved) => this.onSaved(saved),
     );
+  }
+
+  /** Tells every reader, the text edits not yet drawn included. */
+  protected override update(patch: Partial<DiaryState>): void {
+    this.drawTimer.cancel();
+    super.update(patch);
   }
 
   /** Makes the entry (or none) the open one, as stored. */
@@ -234,7 +252,13 @@ export class DiaryStore extends Store<DiaryState> {
       return;
     }
     const next: Entry = { ...current, ...changes };
-    this.update({ currentEntry: next });
+    if (changes.document !== undefined && changes.title === undefined && changes.date === undefined) {
+      // Every reader of the state sees the new text now; the page is told once typing pauses.
+      this.state = { ...this.state, currentEntry: next };
+      this.drawTimer.start(documentDrawDelayMs, () => this.update({}));
+    } else {
+      this.update({ currentEntry: next });
+    }
     if (next.revision === 0 && next.title.trim() === "" && !hasDocumentContent(next.document)) {
       this.autosave.emptyDraft(next);
       return;

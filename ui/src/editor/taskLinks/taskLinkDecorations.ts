@@ -6,7 +6,7 @@ import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import { editorTexts } from "../../core/texts";
 import type { LinkedFragment, TaskLinkActions } from "./taskLink";
-import { fragmentIdOf, fragmentRanges } from "./taskLinkRanges";
+import { linkedNodes } from "./taskLinkRanges";
 
 export type TaskLinkActionsSource = () => TaskLinkActions | undefined;
 
@@ -34,24 +34,18 @@ export function taskLinkDecorations(
   links: readonly LinkedFragment[],
   open: (fragmentId: string) => void,
 ): DecorationSet {
-  const decorations: Decoration[] = [];
-  doc.descendants((node, pos) => {
-    if (!node.isText) {
-      return true;
-    }
-    const id = fragmentIdOf(node);
-    if (id !== null) {
-      decorations.push(Decoration.inline(pos, pos + node.nodeSize, { "data-task-fragment": id }));
-    }
-    return false;
-  });
+  const { texts, ranges } = linkedNodes(doc);
+  if (texts.length === 0) {
+    return DecorationSet.empty;
+  }
+  const decorations = texts.map(({ id, from, to }) => Decoration.inline(from, to, { "data-task-fragment": id }));
   const byId = new Map<string, LinkedFragment>();
   for (const link of links) {
     if (!byId.has(link.fragmentId)) {
       byId.set(link.fragmentId, link);
     }
   }
-  for (const [id, range] of fragmentRanges(doc)) {
+  for (const [id, range] of ranges) {
     const link = byId.get(id);
     if (link === undefined) {
       continue;

@@ -62,6 +62,8 @@ describe("the transaction filter", () => {
     ["clearing every mark of linked text", (t) => t.chain().setTextSelection({ from: 1, to: 23 }).unsetAllMarks().run(), 0, { f1: { from: 4, to: 10 }, f2: { from: 17, to: 23 } }],
     ["removing the link mark itself", (t) => t.chain().setTextSelection({ from: 4, to: 10 }).unsetMark("taskLink").run(), 0, { f1: { from: 4, to: 10 }, f2: { from: 17, to: 23 } }],
     ["typing at a fragment's end", (t) => t.chain().setTextSelection(10).insertContent("!").run(), 0, { f1: { from: 4, to: 10 }, f2: { from: 18, to: 24 } }],
+    ["typing inside a fragment", (t) => t.chain().setTextSelection(6).insertContent("ой").run(), 0, { f1: { from: 4, to: 12 }, f2: { from: 19, to: 25 } }],
+    ["splitting the paragraph inside a fragment", (t) => t.chain().setTextSelection(6).splitBlock().run(), 0, { f1: { from: 4, to: 12 }, f2: { from: 19, to: 25 } }],
     ["splitting the paragraph at a fragment's end", (t) => t.chain().setTextSelection(10).splitBlock().insertContent("новый").run(), 0, { f1: { from: 4, to: 10 }, f2: { from: 24, to: 30 } }],
   ];
   it.each(cases)("%s", async (_, edit, refused, after) => {

@@ -35,6 +35,10 @@ function inside(range: FragmentRange, step: ReplaceStep): boolean {
 
 /** Amends `tr` and answers the number of fragments it would still remove (0: it may pass). */
 export function protectTransaction(tr: Transaction, state: EditorState, cancelled: ReadonlySet<string>): number {
+  // Typing: steps that only insert remove no mark and no text.
+  if (cancelled.size === 0 && tr.steps.every((step) => step instanceof ReplaceStep && step.from === step.to)) {
+    return 0;
+  }
   const history = isHistoryTransaction(tr);
   const originalSteps = tr.steps.length;
   const before = fragmentRanges(state.doc);

@@ -18,8 +18,28 @@ export function fragmentIdOf(node: ProseMirrorNode): string | null {
   return mark === undefined ? null : String(mark.attrs.fragmentId);
 }
 
-/** Each fragment id with the start of its first marked node and the end of its last one. */
-export function fragmentRanges(doc: ProseMirrorNode): Map<string, FragmentRange> {
+/** A text node that carries a task-link mark. */
+export interface LinkedText extends FragmentRange {
+  id: string;
+}
+
+export interface LinkedNodes {
+  texts: readonly LinkedText[];
+  /** Each fragment id with the start of its first marked node and the end of its last one. */
+  ranges: ReadonlyMap<string, Readonly<FragmentRange>>;
+}
+
+// A document never changes, so one walk serves every plugin and every
+// transaction that meets the same document (one's result is the next one's start).
+const linkedByDocument = new WeakMap<ProseMirrorNode, LinkedNodes>();
+
+/** The linked text nodes of a document, in document order, with each fragment's range. */
+export function linkedNodes(doc: ProseMirrorNode): LinkedNodes {
+  const known = linkedByDocument.get(doc);
+  if (known !== undefined) {
+    return known;
+  }
+  const texts: LinkedText[] = [];
   const ranges = new Map<string, FragmentRange>();
   doc.descendants((node, pos) => {
     if (!node.isText) {
@@ -27,8 +47,9 @@ export function fragmentRanges(doc: ProseMirrorNode): Map<string, FragmentRange>
     }
     const id = fragmentIdOf(node);
     if (id !== null) {
-      const range = ranges.get(id);
       const end = pos + node.nodeSize;
+      texts.push({ id, from: pos, to: end });
+      const range = ranges.get(id);
       if (range === undefined) {
         ranges.set(id, { from: pos, to: end });
       } else {
@@ -37,7 +58,14 @@ export function fragmentRanges(doc: ProseMirrorNode): Map<string, FragmentRange>
     }
     return false;
   });
-  return ranges;
+  const found = { texts, ranges };
+  linkedByDocument.set(doc, found);
+  return found;
+}
+
+/** Each fragment id with the start of its first marked node and the end of its last one. */
+export function fragmentRanges(doc: ProseMirrorNode): ReadonlyMap<string, Readonly<FragmentRange>> {
+  return linkedNodes(doc).ranges;
 }
 
 /** The distinct fragment ids of linked text nodes overlapping [from, to). */
