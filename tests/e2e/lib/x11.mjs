@@ -153,7 +153,17 @@ export async function chooseInDialog(title, select, file) {
   const dialog = await shownDialog(title);
   await sleep(300);
   await run('xdotool', ['windowactivate', '--sync', String(dialog), 'key', '--clearmodifiers', select]);
-  await run('xdotool', ['type', '--delay', '10', file]);
+  await typeText(file);
   await sleep(200);
   await run('xdotool', ['key', '--clearmodifiers', 'Return']);
+}
+
+// Types `text` into the focused window. A character that the keyboard map
+// lacks (Cyrillic on the server's US map) xdotool types through a keycode it
+// maps for that key alone and maps back after the delay; with the machine
+// busy, a Cyrillic path typed 10 ms a key reached GTK's dialogs without its
+// Cyrillic letters (an ASCII one arrived whole), so such text goes slower.
+export async function typeText(text) {
+  const delay = /^[\x20-\x7e]*$/.test(text) ? '10' : '60';
+  await run('xdotool', ['type', '--delay', delay, text]);
 }

@@ -14,7 +14,7 @@ import { odl, root } from '../lib/app.mjs';
 import { journalSession, writeEntry } from '../lib/diary.mjs';
 import { clickAt } from '../lib/input.mjs';
 import { openMenu } from '../lib/menu.mjs';
-import { chooseInDialog, shownDialog, sleep, visibleWindowsTitled, waitFor } from '../lib/x11.mjs';
+import { chooseInDialog, shownDialog, sleep, typeText, visibleWindowsTitled, waitFor } from '../lib/x11.mjs';
 
 const exec = promisify(execFile);
 const run = (command, args) => exec(command, args);
@@ -125,7 +125,7 @@ async function exportThroughDialog(ui, folder) {
   if (folder) {
     await run('xdotool', ['key', '--clearmodifiers', 'ctrl+l']);
     await sleep(300);
-    await run('xdotool', ['type', '--delay', '10', `${folder}/`]);
+    await typeText(`${folder}/`);
     await sleep(200);
   }
   await run('xdotool', ['key', '--clearmodifiers', 'Return']);
