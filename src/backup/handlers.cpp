@@ -1,10 +1,10 @@
 #include "backup/handlers.h"
 
-#include <chrono>
 #include <string>
 #include <utility>
 
 #include "backup/restore.h"
+#include "core/utc_time.h"
 #include "db/open_vault.h"
 #include "files/id.h"
 #include "files/layout.h"
@@ -23,11 +23,6 @@ using app::VaultCall;
 Reply done(const Status& status) {
   if (!status.ok()) return status.failure();
   return json::Value(true);
-}
-
-std::int64_t unix_ms_now() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
 }
 
 Reply backup(VaultCall& call, protocol::Backup&) {
@@ -57,7 +52,7 @@ Reply restore(StateCall& call, protocol::Restore& request) {
   call.state.drop_vault();
   call.state.monitor().mark_locked();
   call.desktop.emit("vault-locked", json::Value(nullptr));
-  return done(swap_in_restored_vault(call.state.vault_dir(), target, unix_ms_now()));
+  return done(swap_in_restored_vault(call.state.vault_dir(), target, unix_now_ms()));
 }
 
 }  // namespace

@@ -38,4 +38,9 @@ std::int64_t unix_now_seconds() {
   return floor<seconds>(system_clock::now()).time_since_epoch().count();
 }
 
+std::int64_t unix_now_ms() {
+  using namespace std::chrono;
+  return floor<milliseconds>(system_clock::now()).time_since_epoch().count();
+}
+
 }  // namespace odl

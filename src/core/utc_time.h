@@ -19,4 +19,7 @@ std::string utc_now_text();
 // The current time in whole seconds since 1970-01-01 UTC (rounded down).
 std::int64_t unix_now_seconds();
 
+// The same in whole milliseconds.
+std::int64_t unix_now_ms();
+
 }  // namespace odl

@@ -5,16 +5,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <iterator>
-#include <sstream>
-#include <chrono>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "core/utc_time.h"
 #include "files/id.h"
 #include "files/layout.h"
 #include "files/rename.h"
@@ -45,12 +46,10 @@ bool has_mark(const fs::path& folder) { return is_present(folder / kRestoredMark
 std::optional<std::int64_t> previous_ms(std::string_view name) {
   if (!name.starts_with(kPreviousDirPrefix)) return std::nullopt;
   const std::string_view digits = name.substr(kPreviousDirPrefix.size());
-  if (digits.empty() || digits.size() > 18) return std::nullopt;
+  if (digits.empty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;  // no sign
   std::int64_t value = 0;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return value;
 }
 
@@ -179,10 +178,7 @@ void remove_leftovers(const fs::path& app_data, fs::file_time_type started) {
 
 void tidy_app_data_folder(const fs::path& app_data) {
   const fs::file_time_type started = process_started_at();
-  const std::int64_t now_ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count();
-  settle_interrupted_restore(app_data, now_ms);
+  settle_interrupted_restore(app_data, unix_now_ms());
   remove_leftovers(app_data, started);
 }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -13,7 +12,9 @@
 
 #include "core/errors.h"
 #include "db/open.h"
+#include "db/rows.h"
 #include "files/layout.h"
+#include "files/temp.h"
 #include "vault/archive_budget.h"
 
 namespace odl::vault {
@@ -89,17 +90,6 @@ class OutputFile {
   int fd_;
 };
 
-Status write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return io_error();
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return ok_status();
-}
-
 // The vault's database file as it stands under the read lock, byte for byte
 // (its pages stay encrypted as they are), into the new file `path`. It is
 // read through the connection's own file handle: a second descriptor of the
@@ -119,7 +109,7 @@ Status copy_file_bytes(db::Connection& from, const std::filesystem::path& path) 
   for (sqlite3_int64 at = 0; at < size; at += kCopyChunkBytes) {
     const int count = static_cast<int>(std::min<sqlite3_int64>(kCopyChunkBytes, size - at));
     if (file->pMethods->xRead(file, buffer.data(), count, at) != SQLITE_OK) return storage_error();
-    ODL_TRY(write_all(out.fd(), buffer.data(), static_cast<std::size_t>(count)));
+    ODL_TRY(map_io_unit_error(files::write_all_to(out.fd(), buffer.data(), static_cast<std::size_t>(count))));
   }
   return ok_status();
 }
@@ -150,13 +140,8 @@ Result<db::Connection> make_snapshot(db::OpenVault& vault, const std::filesystem
 // snapshot (at most the archive's limit for the database, and only while it
 // is checked) each page is decrypted once.
 Status hold_snapshot_in_cache(db::Connection& snapshot) {
-  std::int64_t pages = 0;
-  {
-    ODL_ASSIGN_OR_RETURN(db::Statement count, snapshot.prepare("PRAGMA page_count"));
-    ODL_ASSIGN_OR_RETURN(const bool row, count.step());
-    if (!row) return storage_error();
-    ODL_ASSIGN_OR_RETURN(pages, count.column_int64(0));
-  }
+  ODL_ASSIGN_OR_RETURN(db::Statement count, snapshot.prepare("PRAGMA page_count"));
+  ODL_ASSIGN_OR_RETURN(const auto [pages], db::single_row<std::int64_t>(count, kStorageText));
   const std::int64_t cache = std::min(pages + kCheckCacheSlack, kCheckCacheMaxPages);
   return snapshot.exec("PRAGMA cache_size=" + std::to_string(cache));
 }
